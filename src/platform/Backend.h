@@ -1,0 +1,35 @@
+// What the game needs of the machine it runs on: somewhere to show the screen, keys, time of day and sound.
+#pragma once
+
+#include "platform/KeyBuffer.h"
+#include "platform/Screen.h"
+
+namespace delvaro {
+
+struct TimeOfDay {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int hundredths = 0;
+};
+
+// Implemented by the SDL window and by the tests' headless backend. Every call that waits shows the screen
+// first, so the player never sees a stale picture. Any call may throw QuitRequested (platform/Failure.h)
+// when the window is closed or the program receives SIGINT or SIGTERM.
+class Backend {
+  public:
+    virtual ~Backend() = default;
+
+    // Shows the screen, takes in the events already waiting, and returns at once.
+    virtual void pollEvents(const Screen& screen, KeyBuffer& keys) = 0;
+    // Shows the screen and sleeps until at least one key is in the buffer. Uses no CPU while it waits.
+    virtual void waitForKey(const Screen& screen, KeyBuffer& keys) = 0;
+    // Shows the screen and lets the given time pass, still taking keys into the buffer: animation frames.
+    virtual void pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) = 0;
+    // The local time of day.
+    virtual TimeOfDay timeOfDay() = 0;
+    // A short tone like the PC speaker's bell. Silence when there is no sound device.
+    virtual void soundBell() = 0;
+};
+
+} // namespace delvaro

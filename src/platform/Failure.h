@@ -1,0 +1,35 @@
+// The game's one failure rule: a run-time failure ends the innermost running step, silently for the player.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace delvaro {
+
+// A run-time failure of the game: a file that cannot be opened, read or written, data that ends inside a
+// record. The step that catches it ends as if it had finished; what it changed before stays changed.
+class RuntimeFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown from any wait for the player when the window is closed or the program is told to stop.
+// It is not a failure: it unwinds the whole game to the program's exit.
+struct QuitRequested {};
+
+// Runs one step of the game under the failure rule: a RuntimeFailure ends the step, writes one line to
+// standard error (never to the game screen) and returns normally to the caller.
+template <class Step> void runStep(std::string_view stepName, Step&& step);
+
+void reportSwallowedFailure(std::string_view stepName, const RuntimeFailure& failure);
+
+template <class Step> void runStep(std::string_view stepName, Step&& step) {
+    try {
+        step();
+    } catch (const RuntimeFailure& failure) {
+        reportSwallowedFailure(stepName, failure);
+    }
+}
+
+} // namespace delvaro

@@ -1,0 +1,91 @@
+// The game's display: 640x480 pixels of colour numbers 0-15 with an 80x30 text grid laid over them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace delvaro {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kTextRows = 30;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kGlyphWidth = 8;
+inline constexpr int kGlyphHeight = 16;
+
+// What printItem does with the text cursor after an item.
+enum class Separator { Stay, NextZone, EndLine };
+
+// The two shapes drawLine makes from its two corner points.
+enum class LineKind { Line, FilledBox };
+
+// How putSprite combines a sprite pixel s with the screen pixel p, bit by bit on the colour numbers.
+enum class PutAction { Copy, And, Or, Xor };
+
+// A rectangle of screen pixels captured at run time; row-major, width * height colour numbers.
+struct Sprite {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool operator==(const Sprite&) const = default;
+};
+
+// The standard 16-colour palette of the PC's EGA and VGA adapters, as 0xRRGGBB.
+extern const std::array<std::uint32_t, 16> kPalette;
+
+class Screen {
+  public:
+    using Pixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
+
+    Screen();
+
+    // Switches to the graphics screen: all pixels 0, the palette loaded, current colour 15.
+    void openGraphicsScreen();
+    // Every pixel to colour 0 and the text cursor to row 1, column 1.
+    void clearScreen();
+    void setTextColor(int colour);
+    // Moves the text cursor; row 1-30, column 1-80.
+    void locateText(int row, int column);
+
+    // Prints an item at the text cursor in the current colour, with the game's wrapping rules.
+    void printItem(std::string_view text, Separator separator);
+    void printItem(std::int16_t value, Separator separator);
+    void printItem(float value, Separator separator);
+
+    // A line or filled box between two corners, both ends included, in the given or the current colour.
+    void drawLine(int x1, int y1, int x2, int y2, int colour, LineKind kind);
+    void drawLine(int x1, int y1, int x2, int y2, LineKind kind);
+    // A one-pixel circle outline.
+    void drawCircle(int centreX, int centreY, int radius, int colour);
+
+    Sprite captureSprite(int x1, int y1, int x2, int y2) const;
+    void putSprite(int x, int y, const Sprite& sprite, PutAction action);
+
+    std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)]; }
+    void setPixel(int x, int y, int colour);
+    const Pixels& pixels() const { return pixels_; }
+
+    int cursorRow() const { return cursorRow_; }
+    // The column where the next character goes; 81 while the move to the next row is pending.
+    int cursorColumn() const { return cursorColumn_; }
+    int textColor() const { return textColor_; }
+
+    // Paints one character cell at the text cursor without moving it (used by line-input echo and erase).
+    void paintCharacter(int row, int column, std::uint8_t character);
+
+  private:
+    void printText(std::string_view text, Separator separator);
+    void putCharacter(std::uint8_t character);
+    void newLine();
+    void scrollUp();
+
+    Pixels pixels_{};
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    int textColor_ = 15;
+};
+
+} // namespace delvaro

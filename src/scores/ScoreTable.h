@@ -1,0 +1,51 @@
+// The players' table: at most ten rows, the name rule, the merge of a game and the order by rating.
+#pragma once
+
+#include "results/GameOutcome.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace delvaro {
+
+// One row; the columns keep the names of their screen headings.
+struct ScoreEntry {
+    std::string NAME;
+    float WIN = 0;
+    float LOSS = 0;
+    float FOUND = 0;
+    float TIME = 0;
+    float POINTS = 0;
+    float AVG = 0;
+
+    bool operator==(const ScoreEntry&) const = default;
+};
+
+struct ScoreTable {
+    static constexpr int tableCapacity = 10;
+
+    // Rows 1 to entryCount are rows[0] to rows[entryCount - 1].
+    std::array<ScoreEntry, tableCapacity> rows{};
+    int entryCount = 0;
+    // The file this table came from ended inside a record: it is kept as a backup before the next save.
+    bool loadedFromDamagedFile = false;
+};
+
+// True when the names are equal once ASCII letters are folded to upper case; nothing is trimmed.
+bool namesMatch(std::string_view first, std::string_view second);
+
+// The rating: the whole part of POINTS * 10000 / TIME, formed exactly and taken toward minus infinity.
+float ratingFor(float points, float time);
+
+// Merges one named game into the table (a new row, or the player's existing row).
+void mergeGameResult(ScoreTable& table, const std::string& playerName, const GameOutcome& outcome);
+
+// Shell sort by AVG, highest first, whose exact steps decide the order of equal ratings.
+void orderScoreTable(ScoreTable& table);
+
+// Removes every row whose NAME matches the name, in one pass.
+void deleteNamedEntries(ScoreTable& table, std::string_view playerName);
+
+} // namespace delvaro

@@ -1,0 +1,57 @@
+// A backend without a window for tests: keys come from a script, the clock is set by hand.
+#pragma once
+
+#include "platform/Backend.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace delvaro::testing {
+
+class HeadlessBackend : public Backend {
+  public:
+    using Action = std::function<void()>;
+
+    // Queues keys in the PC form; each is delivered when the game next looks for a key.
+    void addKey(std::string key);
+    // Queues each character of the text as a key, and Enter (13) after it when asked.
+    void type(std::string_view text, bool pressEnter = true);
+    void pressEnter() { addKey("\r"); }
+    // Queues an action to run when the script reaches it, before the next key is delivered.
+    void addAction(Action action);
+    // Queues a change of the clock.
+    void setClockLater(TimeOfDay time);
+
+    void setClock(TimeOfDay time) { clock_ = time; }
+    bool scriptFinished() const { return script_.empty(); }
+    std::size_t keysLeft() const;
+
+    // Runs on every presented frame, with the screen as shown.
+    std::function<void(const Screen&)> onPresent;
+
+    int presentCount = 0;
+    int bellCount = 0;
+    double pausedSeconds = 0;
+    // Set when the game waited for a key after the script ran out; the wait then throws QuitRequested,
+    // as closing the window would.
+    bool ranOutOfKeys = false;
+
+    void pollEvents(const Screen& screen, KeyBuffer& keys) override;
+    void waitForKey(const Screen& screen, KeyBuffer& keys) override;
+    void pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) override;
+    TimeOfDay timeOfDay() override { return clock_; }
+    void soundBell() override { ++bellCount; }
+
+  private:
+    void present(const Screen& screen);
+    // Moves the next scripted key into the buffer, running the actions before it; false when none is left.
+    bool deliverOne(KeyBuffer& keys);
+
+    std::deque<std::variant<std::string, Action>> script_;
+    TimeOfDay clock_{12, 0, 0, 0};
+};
+
+} // namespace delvaro::testing
