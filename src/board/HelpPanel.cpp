@@ -1,1 +1,22 @@
-// placeholder
+// The help panel: its lines, its prompt and its clearing.
+#include "board/HelpPanel.h"
+
+namespace delvaro {
+
+void showHelp(Console& console, float& pauseReply) {
+    Screen& screen = console.screen();
+    int row = kFirstHelpRow;
+    for (std::string_view line : kHelpLines) {
+        screen.locateText(row++, kHelpColumn);
+        screen.printItem(line, Separator::EndLine);
+    }
+    screen.locateText(row, kHelpColumn);
+    pauseReply = console.inputNumber("Press Enter to clear Help.");
+    clearHelpPanel(screen);
+}
+
+void clearHelpPanel(Screen& screen) {
+    screen.drawLine(kHelpPanelLeft, kHelpPanelTop, kHelpPanelRight, kHelpPanelBottom, 0, LineKind::FilledBox);
+}
+
+} // namespace delvaro

@@ -1,1 +1,93 @@
-// placeholder
+// Start-up and skill selection, and the run-again prompt.
+#include "flow/Game.h"
+
+#include "board/HelpPanel.h"
+#include "scores/ScoreFile.h"
+
+#include "platform/Failure.h"
+#include "platform/NumberText.h"
+
+namespace delvaro {
+
+namespace {
+
+void setDefaultSkill(ProgramState& state) {
+    state.skillLevel = 2;
+    state.mineDensity = 1.182f;
+    state.minefield.boardCols = 24;
+    state.minefield.boardRows = 9;
+}
+
+void sizeGrid(ProgramState& state) {
+    state.geometry.gridWidth = static_cast<std::int16_t>(state.minefield.boardCols * state.geometry.cellWidth);
+    state.geometry.gridHeight = static_cast<std::int16_t>(state.minefield.boardRows * state.geometry.cellHeight);
+}
+
+void drawWholeBoard(Game& game) {
+    ProgramState& state = game.state;
+    drawBoard(game.screen(), state.geometry, state.cellSprites, state.cursorX, state.cursorY,
+              state.minefield.boardRows, state.minefield.boardCols);
+}
+
+} // namespace
+
+void applySkillLevel(ProgramState& state) {
+    // The order matters: the first test is what sends 0 (and an empty answer) to Novice.
+    if (state.skillLevel == 0) state.skillLevel = 2;
+    if (state.skillLevel > 2) {
+        state.mineDensity = 1.31f;
+        state.minefield.boardCols = 36;
+        state.minefield.boardRows = 13;
+    }
+    if (state.skillLevel < 2) {
+        state.mineDensity = 1.13f;
+        state.minefield.boardCols = 12;
+        state.minefield.boardRows = 6;
+    }
+    if (state.skillLevel == 2) setDefaultSkill(state);
+    sizeGrid(state);
+}
+
+void startUp(Game& game) {
+    ProgramState& state = game.state;
+    Screen& screen = game.screen();
+    screen.clearScreen();
+
+    state.cursorX = 36;
+    state.cursorY = 39;
+    state.geometry.boardX0 = state.cursorX;
+    state.geometry.boardY0 = state.cursorY;
+    state.geometry.gridTop = static_cast<std::int16_t>(roundHalfEven(state.cursorY - 8));
+    state.geometry.gridLeft = static_cast<std::int16_t>(state.cursorX - 8);
+    state.geometry.cellHeight = 16;
+    state.geometry.cellWidth = 16;
+
+    screen.openGraphicsScreen();
+    screen.clearScreen();
+    runStep("loadScoreTable", [&] { loadScoreTable(state.scoreTable, game.scoreFile); });
+    screen.clearScreen();
+
+    setDefaultSkill(state);
+    sizeGrid(state);
+    makeBlastSprites(screen, state.blastSprites);
+    drawWholeBoard(game);
+    showHelp(game.console, state.pauseReply);
+
+    screen.locateText(20, 5);
+    screen.printItem("(1)Beginner, (2)Novice, (3)Expert", Separator::EndLine);
+    screen.locateText(21, 5);
+    state.skillLevel = game.console.inputNumber("Enter a number");
+    applySkillLevel(state);
+
+    screen.clearScreen();
+    drawWholeBoard(game);
+}
+
+bool askRunAgain(Game& game) {
+    game.state.keyPressed = game.console.inputLine("   Enter [R] to run again or [Q] to quit");
+    const std::string& answer = game.state.keyPressed;
+    if (answer == "q" || answer == "Q") return false;
+    return answer == "r" || answer == "R";
+}
+
+} // namespace delvaro

@@ -1,0 +1,50 @@
+// Every program variable of the game in one value: its defaults are the values at program start, so
+// running again is one assignment of a fresh ProgramState.
+#pragma once
+
+#include "board/BoardDrawing.h"
+#include "board/Explosion.h"
+#include "minefield/Minefield.h"
+#include "results/GameOutcome.h"
+#include "results/ResultsReview.h"
+#include "scores/ScoreTable.h"
+
+#include <cstdint>
+#include <string>
+
+namespace delvaro {
+
+struct ProgramState {
+    // The pixel centre of the cell under the cursor.
+    std::int16_t cursorX = 0;
+    float cursorY = 0;
+    // The cell under the cursor; valid only after locateCursorCell.
+    std::int16_t cursorRow = 0;
+    std::int16_t cursorCol = 0;
+
+    BoardGeometry geometry;
+    float skillLevel = 0;
+    float mineDensity = 0;
+    Minefield minefield;
+    CellSprites cellSprites;
+    BlastSprites blastSprites;
+
+    // The key the play loop is handling, and the run-again answer.
+    std::string keyPressed;
+    std::int16_t neighbourCount = 0;
+    float magneticUses = 0;
+    // What a "Press Enter" pause read; never used.
+    float pauseReply = 0;
+    // The centre of the cell whose mine went off.
+    float blastX = 0;
+    float blastY = 0;
+
+    GameOutcome outcome;
+    ReviewState review;
+    ScoreTable scoreTable;
+};
+
+// How a game ended: on a mine or with F (both reviewed and recorded), or with q.
+enum class GameEnd { Lost, Finished, Quit };
+
+} // namespace delvaro
