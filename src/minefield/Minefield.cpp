@@ -5,14 +5,18 @@
 
 namespace delvaro {
 
+bool drawGivesMine(float draw, float mineDensity) {
+    // A single times a single, rounded to a single as the game computes it; then the floor.
+    const float product = draw * mineDensity;
+    return std::floor(product) > 0;
+}
+
 void placeMines(Minefield& field, RandomGenerator& random, float clockSeconds, float mineDensity) {
     // The quotient is formed in double precision and handed over as a double: the seed takes its high bits.
     random.seedRandom(static_cast<double>(clockSeconds) / 3.0);
     for (int row = 1; row <= field.boardRows; ++row) {
         for (int column = 1; column <= field.boardCols; ++column) {
-            // A single times a single, rounded to a single as the game computes it; then the floor.
-            const float product = random.nextRandom() * mineDensity;
-            if (std::floor(product) > 0) {
+            if (drawGivesMine(random.nextRandom(), mineDensity)) {
                 field.mine(row, column) = 1;
                 field.mineCount += 1;
             } else {

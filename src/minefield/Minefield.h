@@ -49,6 +49,9 @@ struct Minefield {
     }
 };
 
+// The placement rule for one draw: the floor of draw x density, a single product, is above 0.
+bool drawGivesMine(float draw, float mineDensity);
+
 // Seeds the generator with clockSeconds / 3 and draws once per cell, row by row: a cell gets a mine when
 // the floor of the draw times the density is above 0. Adds to mineCount, which starts each game at 0.
 // (The board's grid lines are redrawn by the caller, which owns the screen.)
