@@ -1,1 +1,133 @@
-// placeholder
+// The platform services as the game uses them: keys, prompted line input with echo, the clock and the bell.
+#include "platform/Console.h"
+
+#include "platform/LineInput.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace delvaro {
+
+namespace {
+
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kTab = 9;
+constexpr unsigned char kEnter = 13;
+constexpr unsigned char kEscape = 27;
+constexpr unsigned char kBell = 7;
+
+bool isPrintable(unsigned char character) {
+    return (character >= 32 && character <= 126) || character >= 128;
+}
+
+// Where one typed character was echoed, so Backspace can find it again after a wrap or a scroll.
+struct EchoCell {
+    int row = 0;
+    int column = 0;
+};
+
+} // namespace
+
+Console::Console(Backend& backend) : backend_(backend) {}
+
+Key Console::readKey() {
+    backend_.pollEvents(screen_, keys_);
+    return keys_.pop();
+}
+
+Key Console::waitKey() {
+    while (keys_.empty()) backend_.waitForKey(screen_, keys_);
+    return keys_.pop();
+}
+
+std::string Console::readRawLine() {
+    std::string line;
+    std::vector<EchoCell> echoes;
+
+    const auto echo = [&](char shown) {
+        const int rowBefore = screen_.cursorRow();
+        const int columnBefore = screen_.cursorColumn();
+        screen_.printItem(std::string_view(&shown, 1), Separator::Stay);
+        const EchoCell cell{screen_.cursorRow(), screen_.cursorColumn() - 1};
+        // A character that wrapped to a row other than the next one made the screen scroll: the echoes on
+        // rows 1-29 moved up with it, while row 30 never scrolls.
+        const bool wrapped = cell.column != columnBefore;
+        if (wrapped && cell.row != rowBefore + 1) {
+            for (EchoCell& earlier : echoes) {
+                if (earlier.row < kTextRows) --earlier.row;
+            }
+        }
+        echoes.push_back(cell);
+    };
+    const auto eraseLast = [&] {
+        const EchoCell cell = echoes.back();
+        echoes.pop_back();
+        line.pop_back();
+        if (cell.row < 1) return;
+        screen_.paintCharacter(cell.row, cell.column, ' ');
+        screen_.locateText(cell.row, cell.column);
+    };
+
+    for (;;) {
+        const Key key = waitKey();
+        // Keys without a character (arrows, function keys) have no place in a typed line.
+        if (key.size() != 1) continue;
+        const auto character = static_cast<unsigned char>(key.front());
+        if (character == kEnter) break;
+        if (character == kBackspace) {
+            if (!line.empty()) eraseLast();
+        } else if (character == kEscape) {
+            while (!line.empty()) eraseLast();
+        } else if (character == kTab || isPrintable(character)) {
+            if (line.size() >= kMaxLineLength) {
+                beep();
+                continue;
+            }
+            line += key.front();
+            echo(character == kTab ? ' ' : key.front());
+        }
+    }
+    screen_.printItem("", Separator::EndLine);
+    return line;
+}
+
+std::string Console::inputLine(std::string_view prompt) {
+    for (;;) {
+        screen_.printItem(prompt, Separator::Stay);
+        screen_.printItem("? ", Separator::Stay);
+        if (auto answer = parseTextAnswer(readRawLine())) return *answer;
+        screen_.printItem("Redo from start", Separator::EndLine);
+    }
+}
+
+float Console::inputNumber(std::string_view prompt) {
+    for (;;) {
+        screen_.printItem(prompt, Separator::Stay);
+        screen_.printItem("? ", Separator::Stay);
+        if (auto answer = parseNumberAnswer(readRawLine())) return *answer;
+        screen_.printItem("Redo from start", Separator::EndLine);
+    }
+}
+
+float Console::clockSeconds() {
+    const TimeOfDay time = backend_.timeOfDay();
+    const long hundredths =
+        ((static_cast<long>(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+    return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+}
+
+void Console::beep() {
+    // The bell character reaches a terminal the game was started from; the backend sounds its own tone.
+    if (isatty(STDOUT_FILENO) != 0) {
+        std::fputc(kBell, stdout);
+        std::fflush(stdout);
+    }
+    backend_.soundBell();
+}
+
+void Console::pause(double seconds) {
+    backend_.pauseFor(screen_, keys_, seconds);
+}
+
+} // namespace delvaro
