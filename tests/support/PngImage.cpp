@@ -102,6 +102,7 @@ std::string compareWithReference(const Screen& screen, const std::string& name) 
         std::filesystem::remove(actual);
         return {};
     }
+    std::filesystem::create_directories(directory);
     const auto expected = readScreenPng(reference);
     if (!expected) {
         writeScreenPng(screen.pixels(), actual);
