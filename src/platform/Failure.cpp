@@ -1,1 +1,23 @@
-// placeholder
+// The one line written to standard error when a step of the game ends on a run-time failure.
+#include "platform/Failure.h"
+
+#include <cstdio>
+#include <string>
+
+namespace delvaro {
+
+void reportSwallowedFailure(std::string_view stepName, const RuntimeFailure& failure) {
+    // Always a single line, even when the failure's text has line breaks of its own.
+    std::string line = "delvaro: ";
+    line += stepName;
+    line += ": ";
+    line += failure.what();
+    for (char& character : line) {
+        if (character == '\n' || character == '\r') character = ' ';
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace delvaro
