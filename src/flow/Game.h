@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace delvaro {
 
@@ -26,6 +27,12 @@ void applySkillLevel(ProgramState& state);
 
 // One game on the board start-up drew, until it is lost, finished or abandoned.
 GameEnd playGame(Game& game);
+// The start of play: the mines, the start cell and the cursor, the covers, the clock, the help line.
+void beginPlay(Game& game);
+// Puts the cursor on the start cell of the laid field (cell (1, 1) when there is none) and draws it.
+void placeCursorAtStart(Game& game);
+// One pass of the key loop on state.keyPressed, which it empties; the game's end when the key ended it.
+std::optional<GameEnd> handleKey(Game& game);
 void locateCursorCell(Game& game);
 void showScore(Game& game);
 // Moves the cursor by the code of the last character of a key (72 up, 80 down, 75 left, 77 right).

@@ -5,6 +5,8 @@
 
 #include "platform/NumberText.h"
 
+#include <optional>
+
 namespace delvaro {
 
 namespace {
@@ -68,54 +70,66 @@ void showScore(Game& game) {
     screen.printItem(game.state.outcome.score, Separator::EndLine);
 }
 
-GameEnd playGame(Game& game) {
+void placeCursorAtStart(Game& game) {
+    ProgramState& state = game.state;
+    // With no start cell the cursor stays on cell (1, 1), where start-up put it, and is drawn there too,
+    // so the player sees it and the first move does not leave a black square behind.
+    if (const auto start = findStartCell(state.minefield)) {
+        state.cursorY = static_cast<float>(16 * start->row - 16) + state.geometry.boardY0;
+        state.cursorX = static_cast<std::int16_t>(16 * start->column + state.geometry.boardX0 - 16);
+    }
+    toggleCursor(game);
+}
+
+void beginPlay(Game& game) {
     ProgramState& state = game.state;
     Screen& screen = game.screen();
     Minefield& field = state.minefield;
 
     placeMines(field, game.console.random(), game.console.clockSeconds(), state.mineDensity);
     drawGrid(screen, state.geometry, field.boardRows, field.boardCols);
-    // With no start cell the cursor stays on cell (1, 1), where start-up put it, and is drawn there too,
-    // so the player sees it and the first move does not leave a black square behind.
-    if (const auto start = findStartCell(field)) {
-        state.cursorY = static_cast<float>(16 * start->row - 16) + state.geometry.boardY0;
-        state.cursorX = static_cast<std::int16_t>(16 * start->column + state.geometry.boardX0 - 16);
-    }
-    toggleCursor(game);
+    placeCursorAtStart(game);
     coverAllCells(field);
     state.outcome.startTime = game.console.clockSeconds();
     screen.locateText(30, 6);
     screen.printItem("Press [H] for Help", Separator::Stay);
     state.outcome.lostFlag = 0;
+}
 
-    for (;;) {
-        while (state.keyPressed.empty()) state.keyPressed = game.console.waitKey();
-        const std::string& key = state.keyPressed;
-        // Every test looks at the same key, so one key can run more than one action: the shifted letters
-        // H, P, K and M carry the codes of the arrows and move the cursor as well.
-        const int lastCode = codeOf(key.back());
-        if (lastCode == kUpCode) moveCursor(game, kUpCode);
-        if (lastCode == kDownCode) moveCursor(game, kDownCode);
-        if (lastCode == kLeftCode) moveCursor(game, kLeftCode);
-        if (lastCode == kRightCode) moveCursor(game, kRightCode);
-        if (key == "h" || key == "H") showHelp(game.console, state.pauseReply);
-        if (codeOf(key.front()) == kEnterCode && revealCell(game)) {
-            state.keyPressed.clear();
-            return GameEnd::Lost;
-        }
+std::optional<GameEnd> handleKey(Game& game) {
+    ProgramState& state = game.state;
+    const std::string& key = state.keyPressed;
+    std::optional<GameEnd> end;
+    // Every test looks at the same key, so one key can run more than one action: the shifted letters
+    // H, P, K and M carry the codes of the arrows and move the cursor as well.
+    const int lastCode = codeOf(key.back());
+    if (lastCode == kUpCode) moveCursor(game, kUpCode);
+    if (lastCode == kDownCode) moveCursor(game, kDownCode);
+    if (lastCode == kLeftCode) moveCursor(game, kLeftCode);
+    if (lastCode == kRightCode) moveCursor(game, kRightCode);
+    if (key == "h" || key == "H") showHelp(game.console, state.pauseReply);
+    if (codeOf(key.front()) == kEnterCode && revealCell(game)) {
+        end = GameEnd::Lost;
+    } else {
         if (key == "x" || key == "X") markCell(game);
         if (key == "?") queryCell(game);
         if (key == "m" || key == "M") detectMagnetic(game);
         if (key == "f" || key == "F") {
             finishGame(game);
-            state.keyPressed.clear();
-            return GameEnd::Finished;
+            end = GameEnd::Finished;
+        } else if (key == "q") {
+            end = GameEnd::Quit;
         }
-        if (key == "q") {
-            state.keyPressed.clear();
-            return GameEnd::Quit;
-        }
-        state.keyPressed.clear();
+    }
+    state.keyPressed.clear();
+    return end;
+}
+
+GameEnd playGame(Game& game) {
+    beginPlay(game);
+    for (;;) {
+        while (game.state.keyPressed.empty()) game.state.keyPressed = game.console.waitKey();
+        if (const auto end = handleKey(game)) return *end;
     }
 }
 

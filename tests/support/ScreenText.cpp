@@ -7,11 +7,11 @@ namespace delvaro::testing {
 
 namespace {
 
-bool cellShowsGlyph(const Screen& screen, int row, int column, int glyph) {
+bool cellShowsGlyph(const Screen& screen, int row, int column, int glyph, int glyphRows) {
     const int left = (column - 1) * kGlyphWidth;
     const int top = (row - 1) * kGlyphHeight;
     int colour = -1;
-    for (int y = 0; y < kGlyphHeight; ++y) {
+    for (int y = 0; y < glyphRows; ++y) {
         const auto bits = kGlyphs[static_cast<std::size_t>(glyph)][static_cast<std::size_t>(y)];
         for (int x = 0; x < kGlyphWidth; ++x) {
             const bool on = (bits & (0x80 >> x)) != 0;
@@ -29,10 +29,12 @@ bool cellShowsGlyph(const Screen& screen, int row, int column, int glyph) {
 
 } // namespace
 
-std::optional<unsigned char> characterAt(const Screen& screen, int row, int column) {
-    if (cellShowsGlyph(screen, row, column, ' ')) return ' ';
+std::optional<unsigned char> characterAt(const Screen& screen, int row, int column, int glyphRows) {
+    if (cellShowsGlyph(screen, row, column, ' ', glyphRows)) return ' ';
     for (int glyph = 1; glyph < 256; ++glyph) {
-        if (glyph != ' ' && cellShowsGlyph(screen, row, column, glyph)) return static_cast<unsigned char>(glyph);
+        if (glyph != ' ' && cellShowsGlyph(screen, row, column, glyph, glyphRows)) {
+            return static_cast<unsigned char>(glyph);
+        }
     }
     return std::nullopt;
 }

@@ -1,0 +1,95 @@
+// A game driven without a window: the headless backend, a console, the program state and a score file
+// in a fresh temporary directory.
+#pragma once
+
+#include "flow/Game.h"
+
+#include "support/HeadlessBackend.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace delvaro::testing {
+
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "delvaro-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct GameDriver {
+    TemporaryDirectory directory;
+    std::filesystem::path scoreFile = directory.path() / "DELVARO.Dat";
+    HeadlessBackend backend;
+    Console console{backend};
+    ProgramState state;
+    Game game{console, state, scoreFile};
+
+    // Answers the start-up help and skill prompts and runs start-up.
+    void startUpAt(std::string_view skillAnswer) {
+        backend.pressEnter();
+        backend.type(skillAnswer);
+        startUp(game);
+    }
+
+    // Runs one key through the play loop's tests.
+    std::optional<GameEnd> press(std::string key) {
+        state.keyPressed = std::move(key);
+        return handleKey(game);
+    }
+
+    // Moves the cursor cell by cell with the arrow keys' own code path.
+    void moveCursorTo(int row, int column) {
+        locateCursorCell(game);
+        while (state.cursorRow > row) stepCursor(72);
+        while (state.cursorRow < row) stepCursor(80);
+        while (state.cursorCol > column) stepCursor(75);
+        while (state.cursorCol < column) stepCursor(77);
+    }
+
+    // Replaces the laid mines by a hand-made field of the same size ('*' a mine).
+    void layMines(std::initializer_list<std::string_view> rows) {
+        Minefield& field = state.minefield;
+        field.mineMap = {};
+        field.mineCount = 0;
+        int row = 1;
+        for (std::string_view text : rows) {
+            for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
+                if (text[static_cast<std::size_t>(column - 1)] == '*') {
+                    field.mine(row, column) = 1;
+                    field.mineCount += 1;
+                }
+            }
+            ++row;
+        }
+    }
+
+    const Screen& screen() const { return console.screen(); }
+
+  private:
+    void stepCursor(int code) {
+        moveCursor(game, code);
+        locateCursorCell(game);
+    }
+};
+
+// The pixel centre of a board cell.
+inline int cellCentreX(int column) { return 36 + 16 * (column - 1); }
+inline int cellCentreY(int row) { return 39 + 16 * (row - 1); }
+
+} // namespace delvaro::testing
