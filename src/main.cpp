@@ -1,1 +1,41 @@
-int main() { return 0; }
+// DELVARO's entry point: opens the window and runs games until the player quits or closes it.
+#include "flow/Program.h"
+#include "platform/Console.h"
+#include "platform/Failure.h"
+#include "platform/sdl/SdlBackend.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUsage = "usage: delvaro    (a keyboard-only minefield game; it takes no arguments)\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        // The game takes no arguments; these two are answered for the benefit of shells and packagers.
+        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[1], "--version") == 0) {
+            std::puts("delvaro " DELVARO_VERSION);
+            return 0;
+        }
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    try {
+        delvaro::sdl::SdlBackend backend;
+        delvaro::Console console(backend);
+        return delvaro::runProgram(console, "DELVARO.Dat");
+    } catch (const delvaro::QuitRequested&) {
+        // The window was closed, or the program was told to stop: not a failure.
+        return 0;
+    } catch (const delvaro::sdl::SdlError& error) {
+        std::fprintf(stderr, "delvaro: %s\n", error.what());
+        return 1;
+    }
+}
