@@ -37,9 +37,14 @@ struct ScoreTable {
 bool namesMatch(std::string_view first, std::string_view second);
 
 // The rating: the whole part of POINTS * 10000 / TIME, formed exactly and taken toward minus infinity.
+// A game shorter than a second has TIME 0; the rating then divides by one second so the game still counts.
 float ratingFor(float points, float time);
 
-// Merges one named game into the table (a new row, or the player's existing row).
+// The whole seconds a game lasted; a game that ran past midnight ends on the next day's clock.
+float elapsedSeconds(const GameOutcome& outcome);
+
+// Merges one named game into the table (a new row, or the player's existing row). A new player in a full
+// table replaces row 10.
 void mergeGameResult(ScoreTable& table, const std::string& playerName, const GameOutcome& outcome);
 
 // Shell sort by AVG, highest first, whose exact steps decide the order of equal ratings.

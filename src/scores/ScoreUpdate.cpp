@@ -1,1 +1,58 @@
-// placeholder
+// The score-table step after a lost or finished game: the name, the merge, the order, deletion and the save.
+#include "scores/ScoreUpdate.h"
+
+#include "platform/Failure.h"
+#include "scores/ScoreFile.h"
+
+#include <string>
+
+namespace delvaro {
+
+namespace {
+
+constexpr std::string_view kNamePrompt = "Name";
+
+// The file keeps a name between double quotes with nothing escaped, so a name holding one could not be
+// read back: the prompt refuses it as the input service refuses any other line it cannot take.
+std::string readPlayerName(Console& console) {
+    for (;;) {
+        std::string playerName = console.inputLine(kNamePrompt);
+        if (playerName.find('"') == std::string::npos) return playerName;
+        // Enter has already moved the cursor to the next row.
+        console.screen().printItem("Redo from start", Separator::EndLine);
+    }
+}
+
+void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
+                  const std::filesystem::path& file) {
+    console.screen().locateText(25, 1);
+    const std::string playerName = readPlayerName(console);
+    if (playerName.empty()) return;
+
+    const float elapsed = elapsedSeconds(outcome);
+    mergeGameResult(table, playerName, outcome);
+    outcome.startTime = elapsed;
+    runStep("orderScoreTable", [&] { orderScoreTable(table); });
+
+    try {
+        runDeletionLoop(console, table);
+    } catch (const QuitRequested&) {
+        // Closing the window at the deletion prompt keeps the table as Enter would have.
+        try {
+            saveScoreTable(table, file);
+        } catch (const RuntimeFailure& failure) {
+            reportSwallowedFailure("updateScoreTable", failure);
+        }
+        throw;
+    }
+    saveScoreTable(table, file);
+}
+
+} // namespace
+
+void updateScoreTable(Console& console, ScoreTable& table, GameOutcome& outcome,
+                      const std::filesystem::path& file) {
+    runStep("updateScoreTable", [&] { mergeAndKeep(console, table, outcome, file); });
+}
+
+} // namespace delvaro

@@ -1,4 +1,4 @@
-// The score-table step after a lost or finished game: the name, the merge, the table screen, deletion, the save.
+// The score-table step after a lost or finished game: name, merge, table screen, deletion, save.
 #pragma once
 
 #include "platform/Console.h"
@@ -12,7 +12,15 @@ namespace delvaro {
 // Prints the table on a cleared screen: title, header and rows, the text cursor on the line after them.
 void showScoreTable(Screen& screen, const ScoreTable& table);
 
-// The whole step, under the failure rule. Changes outcome.startTime into the elapsed seconds, as the game does.
-void updateScoreTable(Console& console, ScoreTable& table, GameOutcome& outcome, const std::filesystem::path& file);
+// Shows the table, asks for names to delete and deletes them, until the player presses Enter on an empty
+// line.
+void runDeletionLoop(Console& console, ScoreTable& table);
+
+// The whole step, under the failure rule. Changes outcome.startTime into the elapsed seconds, as the game
+// does. A RuntimeFailure (the save, in practice) ends the step with one line on standard error. Closing the
+// window at the deletion prompt saves the table as it stands before QuitRequested goes on; at the name prompt
+// nothing has changed, so nothing is saved.
+void updateScoreTable(Console& console, ScoreTable& table, GameOutcome& outcome,
+                      const std::filesystem::path& file);
 
 } // namespace delvaro

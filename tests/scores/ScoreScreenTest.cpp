@@ -1,0 +1,267 @@
+// The score table screen and the whole score-table step, driven through the headless backend.
+#include "scores/ScoreFile.h"
+#include "scores/ScoreUpdate.h"
+
+#include "platform/Failure.h"
+#include "scores/ScreenText.h"
+#include "support/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace delvaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::characterAt;
+using testing::HeadlessBackend;
+using testing::rowText;
+
+const std::string kTitle = "                            DELVARO";
+const std::string kHeader = "   NAME        WIN   LOSS   FOUND  TIME    POINTS         AVG";
+const std::string kDeletionPrompt = "To delete names from this list, enter the name [or press Enter]?";
+
+ScoreTable tableOf(const std::vector<ScoreEntry>& entries) {
+    ScoreTable table;
+    for (const ScoreEntry& entry : entries) table.rows[static_cast<std::size_t>(table.entryCount++)] = entry;
+    return table;
+}
+
+std::vector<std::string> namesOf(const ScoreTable& table) {
+    std::vector<std::string> names;
+    for (int r = 0; r < table.entryCount; ++r) names.push_back(table.rows[static_cast<std::size_t>(r)].NAME);
+    return names;
+}
+
+// Rows first to last of the screen, as text.
+std::vector<std::string> rowsText(const Screen& screen, int first, int last) {
+    std::vector<std::string> rows;
+    for (int row = first; row <= last; ++row) rows.push_back(rowText(screen, row));
+    return rows;
+}
+
+TEST(ShowScoreTable, NumbersStandUnderTheirHeadings) {
+    Screen screen;
+    screen.locateText(20, 30);
+    screen.printItem("left over", Separator::Stay);
+    showScoreTable(screen, tableOf({{"ANN", 1, 0, 12, 95, 20, 2105}}));
+    EXPECT_EQ(rowsText(screen, 1, 4),
+              (std::vector<std::string>{
+                  kTitle, kHeader, " 1 ANN         1     0      12     95      20            2105", ""}));
+    EXPECT_EQ(rowText(screen, 20), ""); // the screen was cleared
+    // The first digit of each number under the first letter of its heading; the rating ends under the G.
+    const std::map<int, char> digits = {{2, '1'},  {4, 'A'},  {16, '1'}, {22, '0'}, {29, '1'},
+                                        {36, '9'}, {44, '2'}, {58, '2'}, {61, '5'}, {62, ' '}};
+    for (const auto& [column, character] : digits)
+        EXPECT_EQ(characterAt(screen, 3, column), character) << column;
+    const std::map<int, char> headings = {{16, 'W'}, {22, 'L'}, {29, 'F'}, {36, 'T'}, {44, 'P'}, {61, 'G'}};
+    for (const auto& [column, character] : headings)
+        EXPECT_EQ(characterAt(screen, 2, column), character) << column;
+    EXPECT_EQ(screen.cursorRow(), 4);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(ShowScoreTable, LongNamesAndTwoDigitRowNumbersShiftTheirLine) {
+    const struct {
+        const char* what;
+        std::vector<ScoreEntry> rows;
+        std::vector<std::string> screenRows; // from row 3 on
+        int cursorRow;
+    } cases[] = {
+        {"no rows", {}, {""}, 3},
+        {"a long name, whole parts, and a rating pushed onto the next line",
+         {{"ANN", 1, 0, 12, 95, 20, 2105},
+          {"Bartholomew-Smith", 0, 1, 3, 95.7f, 0.001f, -3333.5f},
+          {"Cy", 2, 0, -4, 100, 7, 700}},
+         {" 1 ANN         1     0      12     95      20            2105",
+          " 2 Bartholomew-Smith         0     1      3     95       0", "-3334",
+          " 3 Cy          2     0     -4     100      7             700", ""},
+         7},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        showScoreTable(screen, tableOf(c.rows));
+        EXPECT_EQ(rowsText(screen, 1, 2), (std::vector<std::string>{kTitle, kHeader})) << c.what;
+        EXPECT_EQ(rowsText(screen, 3, 2 + static_cast<int>(c.screenRows.size())), c.screenRows) << c.what;
+        EXPECT_EQ(screen.cursorRow(), c.cursorRow) << c.what;
+    }
+
+    std::vector<ScoreEntry> ten;
+    for (int r = 1; r <= 9; ++r) ten.push_back({"P" + std::to_string(r), 1, 0, 1, 10, 1, 1000});
+    ten.push_back({"Zed", 0, 1, 3, 20, -2, -1000});
+    Screen screen;
+    showScoreTable(screen, tableOf(ten));
+    EXPECT_EQ(rowText(screen, 11), " 9 P9          1     0      1     10       1             1000");
+    EXPECT_EQ(rowText(screen, 12), " 10 Zed        0     1      3     20      -2            -1000");
+    EXPECT_EQ(screen.cursorRow(), 13);
+}
+
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "delvaro-update-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+}
+
+class UpdateScoreTable : public ::testing::Test {
+  protected:
+    UpdateScoreTable() {
+        outcome.lostFlag = 1;
+        outcome.found = 2;
+        outcome.points = 3;
+        outcome.startTime = 1000;
+        outcome.endTime = 1030.5f;
+    }
+
+    void run() { updateScoreTable(console, table, outcome, file); }
+    // Remembers rows of the screen as they are when the game next waits for a key.
+    void snapshotLater(int first, int last) {
+        backend.addAction([this, first, last] { snapshot = rowsText(console.screen(), first, last); });
+    }
+
+    HeadlessBackend backend;
+    Console console{backend};
+    TemporaryDirectory directory;
+    fs::path file = directory.path() / std::string(kScoreFileName);
+    ScoreTable table = tableOf({{"Ann", 1, 0, 10, 100, 30, 3000}, {"Bob", 0, 2, 1, 50, 5, 1000}});
+    GameOutcome outcome;
+    std::vector<std::string> snapshot;
+};
+
+TEST_F(UpdateScoreTable, AnEmptyNameChangesNothing) {
+    const ScoreTable before = table;
+    backend.pressEnter();
+    run();
+    EXPECT_EQ(rowText(console.screen(), 25), "Name?");
+    EXPECT_EQ(rowText(console.screen(), 1), ""); // the table is not shown
+    EXPECT_EQ(namesOf(table), namesOf(before));
+    EXPECT_EQ(table.rows, before.rows);
+    EXPECT_EQ(outcome.startTime, 1000);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(backend.scriptFinished());
+}
+
+TEST_F(UpdateScoreTable, MergesOrdersShowsDeletesAndSaves) {
+    std::vector<std::string> firstView;
+    std::vector<std::string> secondView;
+    backend.type("bob");
+    backend.addAction([&] { firstView = rowsText(console.screen(), 1, 6); });
+    backend.type("ANN");
+    backend.addAction([&] { secondView = rowsText(console.screen(), 1, 5); });
+    backend.pressEnter();
+    run();
+
+    // Bob's loss: LOSS 3, FOUND 3, POINTS 8, TIME 80, rating 1000; Ann keeps her row and 3000.
+    EXPECT_EQ(firstView,
+              (std::vector<std::string>{
+                  kTitle, kHeader, " 1 Ann         1     0      10     100     30            3000",
+                  " 2 Bob         0     3      3     80       8             1000", kDeletionPrompt, ""}));
+    EXPECT_EQ(secondView,
+              (std::vector<std::string>{kTitle, kHeader,
+                                        " 1 Bob         0     3      3     80       8             1000",
+                                        kDeletionPrompt, ""}));
+    EXPECT_EQ(namesOf(table), std::vector<std::string>{"Bob"});
+    EXPECT_EQ(readBytes(file), "\"Bob\",0,3,3,80,8,1000\r\n");
+    EXPECT_EQ(outcome.startTime, 30); // the elapsed seconds
+    EXPECT_TRUE(backend.scriptFinished());
+}
+
+TEST_F(UpdateScoreTable, ANewPlayerIsOrderedAndTheFullTablePromptsOnRow13) {
+    table = ScoreTable{};
+    for (int r = 1; r <= 10; ++r)
+        table.rows[static_cast<std::size_t>(r - 1)] = {"P" + std::to_string(r),        1, 0, 1, 10, 1,
+                                                       1000.0f - static_cast<float>(r)};
+    table.entryCount = 10;
+    outcome.points = 30; // 30 points in 30 seconds: rating 10000, the top of the table
+    backend.type("new");
+    snapshotLater(12, 14);
+    backend.pressEnter();
+    run();
+    EXPECT_EQ(snapshot,
+              (std::vector<std::string>{" 10 P9         1     0      1     10       1             991",
+                                        kDeletionPrompt, ""}));
+    EXPECT_EQ(rowText(console.screen(), 3), " 1 new         0     1      2     30       30            10000");
+    EXPECT_EQ(table.entryCount, 10);
+    EXPECT_EQ(table.rows[0].NAME, "new");
+    EXPECT_EQ(readBytes(file).substr(0, 24), "\"new\",0,1,2,30,30,10000\r");
+}
+
+TEST_F(UpdateScoreTable, DeletingEveryRowPromptsOnRow3AndSavesAnEmptyFile) {
+    table = tableOf({{"Ann", 1, 0, 10, 100, 30, 3000}});
+    backend.type("ann");
+    backend.type("Ann");
+    snapshotLater(1, 4);
+    backend.pressEnter();
+    run();
+    EXPECT_EQ(snapshot, (std::vector<std::string>{kTitle, kHeader, kDeletionPrompt, ""}));
+    EXPECT_EQ(table.entryCount, 0);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+}
+
+TEST_F(UpdateScoreTable, ANameWithADoubleQuoteIsAskedAgain) {
+    backend.type("bo\"b");
+    snapshotLater(25, 28);
+    backend.type("Cy");
+    backend.pressEnter();
+    run();
+    EXPECT_EQ(snapshot, (std::vector<std::string>{"Name? bo\"b", "Redo from start", "Name?", ""}));
+    EXPECT_EQ(namesOf(table), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+    EXPECT_EQ(readBytes(file).find('"' + std::string("bo")), std::string::npos);
+}
+
+TEST_F(UpdateScoreTable, ClosingTheWindowAtTheDeletionPromptSavesTheTable) {
+    backend.type("bob");
+    backend.type("ann");
+    // The script then runs out: the next wait throws QuitRequested, as closing the window does.
+    EXPECT_THROW(run(), QuitRequested);
+    EXPECT_EQ(readBytes(file), "\"Bob\",0,3,3,80,8,1000\r\n");
+}
+
+TEST_F(UpdateScoreTable, ClosingTheWindowAtTheNamePromptSavesNothing) {
+    const ScoreTable before = table;
+    EXPECT_THROW(run(), QuitRequested);
+    EXPECT_EQ(table.rows, before.rows);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(UpdateScoreTable, AFailedSaveEndsTheStepWithOneLineOnStandardError) {
+    const fs::path plain = directory.path() / "plain";
+    std::ofstream(plain) << "x";
+    file = plain / std::string(kScoreFileName);
+    backend.type("bob");
+    backend.pressEnter();
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(run());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "delvaro: updateScoreTable: " + file.string() + ": Not a directory\n");
+    // The merge stays in memory; the screen shows the table as it was when the player left it.
+    EXPECT_EQ(table.rows[1].LOSS, 3);
+    EXPECT_EQ(rowText(console.screen(), 4), " 2 Bob         0     3      3     80       8             1000");
+}
+
+} // namespace
+} // namespace delvaro
