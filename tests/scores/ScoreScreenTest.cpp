@@ -3,7 +3,7 @@
 #include "scores/ScoreUpdate.h"
 
 #include "platform/Failure.h"
-#include "scores/ScreenText.h"
+#include "support/ScreenText.h"
 #include "support/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace delvaro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::characterAt;
+using testing::textAt;
 using testing::HeadlessBackend;
 using testing::rowText;
 
@@ -59,10 +59,10 @@ TEST(ShowScoreTable, NumbersStandUnderTheirHeadings) {
     const std::map<int, char> digits = {{2, '1'},  {4, 'A'},  {16, '1'}, {22, '0'}, {29, '1'},
                                         {36, '9'}, {44, '2'}, {58, '2'}, {61, '5'}, {62, ' '}};
     for (const auto& [column, character] : digits)
-        EXPECT_EQ(characterAt(screen, 3, column), character) << column;
+        EXPECT_EQ(textAt(screen, 3, column, 1), std::string(1, character)) << column;
     const std::map<int, char> headings = {{16, 'W'}, {22, 'L'}, {29, 'F'}, {36, 'T'}, {44, 'P'}, {61, 'G'}};
     for (const auto& [column, character] : headings)
-        EXPECT_EQ(characterAt(screen, 2, column), character) << column;
+        EXPECT_EQ(textAt(screen, 2, column, 1), std::string(1, character)) << column;
     EXPECT_EQ(screen.cursorRow(), 4);
     EXPECT_EQ(screen.cursorColumn(), 1);
 }
