@@ -4,9 +4,12 @@
 
 #include "platform/Glyphs.h"
 
+#include "support/PngImage.h"
 #include "support/ScreenText.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace delvaro {
 namespace {
@@ -98,6 +101,24 @@ TEST(CellCommands, EachCommandDrawsItsCharacterAndSetsTheCell) {
         driver.press(c.column < 12 ? kRight : std::string{'\0', 75});
         EXPECT_EQ(greySquareMismatch(driver.screen(), c.row, c.column, c.shown, c.colourOnGrey), "");
     }
+}
+
+TEST(CellCommands, ReferenceImageOfEveryCommandsCell) {
+    GameDriver driver;
+    beginKnownGame(driver);
+    driver.moveCursorTo(2, 2);
+    driver.press(kEnter);
+    driver.moveCursorTo(1, 1);
+    driver.press("X");
+    driver.moveCursorTo(2, 8);
+    driver.press("?");
+    driver.moveCursorTo(4, 5);
+    driver.backend.pressEnter();
+    driver.press("m");
+    driver.moveCursorTo(1, 8);
+    driver.press(kEnter);
+    driver.moveCursorTo(6, 6);
+    EXPECT_EQ(testing::compareWithReference(driver.screen(), "commands-after-moving-away"), "");
 }
 
 TEST(CellCommands, EnterUncoversOnlyItsCellAndNothingOnAMarkedOne) {
@@ -205,13 +226,20 @@ TEST(EndOfGame, EnterOnAMineBeepsLosesAndExplodes) {
     driver.backend.setClock({12, 0, 42, 0});
     driver.moveCursorTo(1, 1);
     std::string loseText;
-    driver.backend.addAction([&] { loseText = testing::textAt(driver.screen(), 18, 10, 9); });
+    std::unique_ptr<Screen> afterExplosion;
+    driver.backend.addAction([&] {
+        loseText = testing::textAt(driver.screen(), 18, 10, 9);
+        afterExplosion = std::make_unique<Screen>(driver.screen());
+    });
     driver.backend.pressEnter(); // the review's first prompt
     driver.backend.type("X", false);
     driver.backend.type(""); // no name: nothing recorded
     EXPECT_EQ(driver.press(kEnter), GameEnd::Lost);
     EXPECT_EQ(driver.backend.bellCount, 1);
     EXPECT_EQ(loseText, "You Lose.");
+    // The explosion's last frame, with the review's first prompt below it.
+    ASSERT_TRUE(afterExplosion);
+    EXPECT_EQ(testing::compareWithReference(*afterExplosion, "explosion-last-frame"), "");
     EXPECT_NEAR(driver.backend.pausedSeconds, 1.5, 1e-6);
     EXPECT_EQ(driver.state.minefield.state(1, 1), CellState::Exploded);
     EXPECT_EQ(driver.state.outcome.lostFlag, 1.0f);
