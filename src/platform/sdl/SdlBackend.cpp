@@ -184,11 +184,6 @@ void SdlBackend::present(const Screen& screen) {
     if (!firstFrameFile_.empty()) noteFirstFrame();
 }
 
-void SdlBackend::presentAgain(const Screen& screen) {
-    textureCurrent_ = false;
-    present(screen);
-}
-
 void SdlBackend::noteFirstFrame() {
     // The benchmark starts the program and compares this with the time it started it, on the same clock.
     const auto now =

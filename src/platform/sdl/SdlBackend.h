@@ -34,9 +34,6 @@ class SdlBackend final : public Backend {
     TimeOfDay timeOfDay() override;
     void soundBell() override;
 
-    // Converts, uploads and shows the screen even when it has not changed: for measuring the cost of a frame.
-    void presentAgain(const Screen& screen);
-
   private:
     struct SdlDeleter {
         void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }

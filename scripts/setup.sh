@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that DELVARO needs and this machine lacks.
+#
+# usage: scripts/setup.sh [build|test|bench]
+#   build  what building and playing need (the default)
+#   test   that, and what the tests need: GoogleTest, libpng, and Xvfb, xdotool and xwd for the real window
+#   bench  that of build, and Xvfb for the benchmark's window
+# As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
+# command to run and exits with status 1.
+set -euo pipefail
+
+build_packages=(g++ cmake ninja-build pkg-config libsdl2-dev zlib1g-dev console-data)
+test_packages=(libgtest-dev googletest libpng-dev xvfb xdotool x11-apps libx11-dev)
+bench_packages=(xvfb)
+
+packages=("${build_packages[@]}")
+case ${1:-build} in
+build) ;;
+test) packages+=("${test_packages[@]}") ;;
+bench) packages+=("${bench_packages[@]}") ;;
+*)
+    echo "usage: $0 [build|test|bench]" >&2
+    exit 2
+    ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+install_line="apt-get install -y --no-install-recommends ${missing[*]}"
+if ! command -v apt-get >/dev/null 2>&1; then
+    echo "DELVARO needs these Debian packages (or your system's equivalents): ${missing[*]}" >&2
+    exit 1
+fi
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "DELVARO needs packages that are not installed. As root, run:" >&2
+    echo "    apt-get update && $install_line" >&2
+    exit 1
+fi
+
+echo "Installing ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
