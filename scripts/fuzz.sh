@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time on a copy of its seed corpus;
+# a crash, a sanitizer report or a broken invariant fails the run and leaves the input that caused it.
+#
+# usage: scripts/fuzz.sh [build directory]   (default: build-fuzz in the repository)
+#   DELVARO_FUZZ_SECONDS   seconds for each target (default 30)
+#   DELVARO_FUZZ_TARGETS   the targets to run, separated by blanks (default: all of them)
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$repo/build-fuzz}
+seconds=${DELVARO_FUZZ_SECONDS:-30}
+targets=(${DELVARO_FUZZ_TARGETS:-fuzz_score_file fuzz_score_round_trip fuzz_text_answer fuzz_number_answer
+    fuzz_number_text})
+
+# What the normal build needs, then clang with its libFuzzer and sanitizer runtimes.
+"$repo/scripts/setup.sh" build
+fuzz_packages=(clang libclang-rt-14-dev)
+missing=()
+for package in "${fuzz_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+    if [[ $(id -u) -eq 0 ]]; then
+        as_root=()
+    elif command -v sudo >/dev/null 2>&1; then
+        as_root=(sudo)
+    else
+        echo "Fuzzing needs these packages. As root, run:" >&2
+        echo "    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing ${missing[*]}"
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+generator=()
+[[ -f $build/CMakeCache.txt ]] || generator=(-G Ninja)
+CC=clang CXX=clang++ cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDELVARO_FUZZ=ON -DBUILD_TESTING=OFF -DDELVARO_BUILD_BENCH=OFF
+cmake --build "$build" --target "${targets[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=()
+for target in "${targets[@]}"; do
+    # The fuzzer adds what it finds to its corpus: a copy, so the seeds in the repository stay ours.
+    corpus=$work/$target
+    mkdir -p "$corpus" "$work/artifacts"
+    cp "$repo/fuzz/corpus/$target/"* "$corpus/"
+    echo "== $target for ${seconds} s"
+    if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts/$target-" "$corpus" >"$work/$target.log" 2>&1; then
+        failed+=("$target")
+        tail -n 60 "$work/$target.log"
+        mkdir -p "$build/fuzz-crashes"
+        cp "$work/artifacts/$target-"* "$build/fuzz-crashes/" 2>/dev/null || true
+        echo "$target failed; the input is kept in $build/fuzz-crashes/" >&2
+    else
+        grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/$target.log" || true
+    fi
+done
+if [[ ${#failed[@]} -gt 0 ]]; then
+    echo "fuzzing found faults in: ${failed[*]}" >&2
+    exit 1
+fi
+echo "fuzzing: no faults in ${targets[*]}"
