@@ -73,13 +73,13 @@ start_game() {
         fail "the game's window did not appear"
     [[ -n $window ]] || fail "the game's window did not appear"
     # No window manager here: focus the window directly (windowactivate would need one).
-    xdotool windowfocus --sync "$window" || fail "cannot focus the game's window"
+    timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the game's window"
 }
 
 # Waits for the game to end and checks its exit status.
 expect_exit() {
-    local wanted=$1 status=0 waited
-    for waited in $(seq 100); do
+    local wanted=$1 status=0
+    for _ in $(seq 200); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.05
     done
@@ -97,12 +97,13 @@ type_text() { xdotool type --clearmodifiers --delay 40 "$1"; }
 screenshot() { xwd -id "$window" -silent -out "$shot" || fail "cannot take a screenshot of the window"; }
 
 # Checks for delvaro_screen_check (text ROW COL TEXT [COLOUR], no-text ROW COL TEXT, pixel X Y COLOUR),
-# retried until they hold or five seconds pass: the game draws in its own time after a key.
+# retried until they hold or ten seconds pass: the game draws in its own time after a key.
 expect() {
-    local attempt report
-    for attempt in $(seq 50); do
+    local report deadline=$((SECONDS + 10))
+    while true; do
         screenshot
         if report=$("$screen_check" "$shot" "$@" 2>&1); then return 0; fi
+        ((SECONDS < deadline)) || break
         sleep 0.1
     done
     fail "the window does not show what was expected:"$'\n'"$report"
@@ -121,7 +122,7 @@ start_game
 [[ $(window_size) == 1280x960 ]] || fail "the window is $(window_size), expected 1280x960"
 
 step "the help panel over the default board, in its exact pixels"
-expect text 18 5 "Traverse the Mine Field with the arrow keys." text 26 5 "Press Enter to clear Help.? "
+expect text 18 5 "Traverse the Mine Field with the arrow keys." 15 text 26 5 "Press Enter to clear Help.? " 15
 # The checker itself must notice a wrong character.
 expect no-text 18 5 "Traverse the Mine Field with the arrow keyz."
 
@@ -159,6 +160,11 @@ send_keys alt+Return
 sleep 0.3
 send_keys alt+Return
 expect text 20 5 "(1)Beginner, (2)Novice, (3)Expert" text 21 5 "Enter a number?  "
+
+step "the skill answer reaches the game: a Beginner board and the help hint"
+type_text "1"
+send_keys Return
+expect text 30 6 "Press [H] for Help" no-text 20 5 "(1)Beginner"
 
 step "closing the window ends the game with status 0"
 "$close_window" "$window" || fail "cannot ask the window to close"
