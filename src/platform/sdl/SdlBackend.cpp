@@ -66,6 +66,13 @@ SdlBackend::SdlBackend() {
         SDL_Quit();
         throw;
     }
+    // A keyboard-only game: the mouse neither wakes it nor shows over the picture, and key releases and
+    // unfinished input-method text mean nothing to it.
+    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                              SDL_KEYUP, SDL_TEXTEDITING}) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     if (const char* file = std::getenv("DELVARO_BENCH_FIRST_FRAME")) firstFrameFile_ = file;
 }
