@@ -60,7 +60,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
 grep -v '^/usr/' "$work/files" | grep -vx '/' && fail "files outside /usr: $(grep -v '^/usr/' "$work/files")"
 for wanted in /usr/bin/delvaro /usr/bin/delvaro-launcher "/usr/share/applications/$app_id.desktop" \
     "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/man/man6/delvaro.6.gz \
-    "/usr/share/icons/hicolor/48x48/apps/$app_id.png"; do
+    "/usr/share/icons/hicolor/48x48/apps/$app_id.png" /usr/share/doc/delvaro/copyright; do
     grep -qxF "$wanted" "$work/files" || fail "the package lacks $wanted"
 done
 
@@ -84,6 +84,10 @@ start_game "$exec_line"
 expect_folder "$work/home/.local/share/delvaro"
 [[ $(readlink "/proc/$game_pid/exe") == /usr/bin/delvaro ]] ||
     fail "the running game is $(readlink "/proc/$game_pid/exe"), not the installed one"
+# Docks and task bars find the menu entry of a running window by its class.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+xdotool search --class "^$wm_class\$" | grep -qx "$window" ||
+    fail "the window's class is not StartupWMClass=$wm_class"
 play_recorded_game Packager
 expect_score_file "$work/home/.local/share/delvaro/DELVARO.Dat" Packager
 
