@@ -3,7 +3,8 @@
 #
 # usage: scripts/setup.sh [build|test|bench]
 #   build  what building and playing need (the default)
-#   test   that, and what the tests need: GoogleTest, libpng, and Xvfb, xdotool and xwd for the real window
+#   test   that, and what the tests need: GoogleTest, libpng, Xvfb, xdotool and xwd for the real window,
+#          and the desktop-file, metadata, packaging and manual-page tools for the install tests
 #   bench  that of build, and Xvfb for the benchmark's window
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
