@@ -1,11 +1,16 @@
 // Fuzzes the score file's reader with arbitrary bytes: it fails only with the game's failure, never holds
-// more than the table's rows, and what it read is written and read back the same.
+// more than the table's rows, reads plain numbers as the nearest single, and what it read is written and
+// read back the same.
 #include "FuzzCheck.h"
 
 #include "platform/Failure.h"
 #include "scores/ScoreFile.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -17,10 +22,67 @@ bool closeEnough(float original, float again) {
     return difference <= 6e-7 * std::fabs(static_cast<double>(original)) + 1e-45;
 }
 
+bool isDigit(char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+// A number as the game writes it or a person would: sign, digits, point and digits, an exponent after E or
+// D. Gives it in the C library's notation, or nothing when the field is not such a number.
+std::optional<std::string> plainDecimal(std::string_view field) {
+    std::string number;
+    std::size_t at = 0;
+    if (at < field.size() && (field[at] == '+' || field[at] == '-')) number += field[at++];
+    std::size_t mantissaDigits = 0;
+    for (; at < field.size() && isDigit(field[at]); ++at, ++mantissaDigits) number += field[at];
+    if (at < field.size() && field[at] == '.') {
+        number += field[at++];
+        for (; at < field.size() && isDigit(field[at]); ++at, ++mantissaDigits) number += field[at];
+    }
+    if (mantissaDigits == 0) return std::nullopt;
+    if (at < field.size() && std::string_view("EeDd").find(field[at]) != std::string_view::npos) {
+        number += 'e';
+        ++at;
+        if (at < field.size() && (field[at] == '+' || field[at] == '-')) number += field[at++];
+        std::size_t exponentDigits = 0;
+        for (; at < field.size() && isDigit(field[at]); ++at, ++exponentDigits) number += field[at];
+        if (exponentDigits == 0) return std::nullopt;
+    }
+    if (at != field.size()) return std::nullopt;
+    return number;
+}
+
+// The fuzzer's bytes, without the separators and blanks, as the first number of a record: a plain decimal
+// number reads as the nearest single, or the largest single beyond the range, or 0 (or the denormal)
+// below it.
+void checkNumberField(std::string_view bytes) {
+    std::string field;
+    for (char byte : bytes)
+        if (std::string_view(",\r\n \t\x1a\"").find(byte) == std::string_view::npos) field += byte;
+    delvaro::ScoreTable table;
+    try {
+        delvaro::parseScoreFileText("\"X\"," + field + ",0,0,0,0,0\r\n", table);
+    } catch (const delvaro::RuntimeFailure& failure) {
+        DELVARO_FUZZ_CHECK(false, "a record with the number [%s] fails: %s", field.c_str(), failure.what());
+    }
+    DELVARO_FUZZ_CHECK(table.entryCount == 1, "a record with the number [%s] gives %d rows", field.c_str(),
+                       table.entryCount);
+    const float read = table.rows[0].WIN;
+    DELVARO_FUZZ_CHECK(std::isfinite(read), "[%s] reads as %g", field.c_str(), static_cast<double>(read));
+    const std::optional<std::string> decimal = plainDecimal(field);
+    if (!decimal) return;
+    float expected = std::strtof(decimal->c_str(), nullptr);
+    if (std::isinf(expected)) expected = std::copysign(FLT_MAX, expected);
+    const bool fits = read == expected || (std::fabs(expected) < FLT_MIN && read == 0.0F);
+    DELVARO_FUZZ_CHECK(fits, "[%s] reads as %.9g, not %.9g", field.c_str(), static_cast<double>(read),
+                       static_cast<double>(expected));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = delvaro::fuzz::asText(data, size);
+    checkNumberField(text);
+
     delvaro::ScoreTable table;
     bool failed = false;
     try {

@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -98,15 +99,48 @@ class FieldReader {
         const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (error == std::errc::invalid_argument) return 0;
         if (error == std::errc::result_out_of_range) {
-            const bool tiny =
-                digits.find("E-") != std::string::npos || digits.find("e-") != std::string::npos;
-            if (tiny) return 0;
+            // Too small or too large is told by where the first significant digit stands, exponent included:
+            // .000...1 is as tiny as 1E-50.
+            const auto parsed = static_cast<std::size_t>(stop - digits.data());
+            if (firstDigitPower(std::string_view(digits).substr(0, parsed)) < 0) return 0;
             return negative ? -FLT_MAX : FLT_MAX;
         }
         return value;
     }
 
     static bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+    // The power of ten of the first significant digit of a decimal number (sign, digits, point, digits,
+    // E and exponent): 2 for 518, -3 for .001 and for 1E-3.
+    static long firstDigitPower(std::string_view number) {
+        std::size_t at = 0;
+        if (at < number.size() && (number[at] == '-' || number[at] == '+')) ++at;
+        long power = -1;
+        bool significant = false;
+        for (; at < number.size() && isDigit(number[at]); ++at) {
+            significant = significant || number[at] != '0';
+            if (significant) ++power;
+        }
+        if (at < number.size() && number[at] == '.') {
+            for (++at; at < number.size() && isDigit(number[at]); ++at) {
+                if (significant) continue;
+                if (number[at] != '0')
+                    significant = true;
+                else
+                    --power;
+            }
+        }
+        if (at < number.size() && (number[at] == 'E' || number[at] == 'e')) {
+            ++at;
+            const bool negativeExponent = at < number.size() && number[at] == '-';
+            if (at < number.size() && (number[at] == '-' || number[at] == '+')) ++at;
+            long exponent = 0;
+            for (; at < number.size() && isDigit(number[at]); ++at)
+                exponent = std::min(exponent * 10 + (number[at] - '0'), 1000000L);
+            power += negativeExponent ? -exponent : exponent;
+        }
+        return power;
+    }
 
     std::string_view text_;
     std::size_t position_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +132,12 @@ TEST(ParseScoreFileText, ReadsWhatIsWrittenAndSomewhatMore) {
          {{"\x82t\xe9\x90\xff", 1, 0, 12, 95, 20, 2105}}},
         {"other number forms", "\"ANN\",+1,0,1.2e1,9.5E1,2D1,2105\r\n", {kAnn}},
         {"text for a number", "\"ANN\",one,0,12,95,20,2105x\r\n", {{"ANN", 0, 0, 12, 95, 20, 2105}}},
+        // Whether a number beyond a single's range is too large or too small is its size, not the form it
+        // is written in: a tiny one written without an exponent is 0, not the largest single.
+        {"numbers beyond a single's range",
+         "\"ANN\",1E39,-1D39,1E-50," + std::string(".") + std::string(50, '0') + "1,-" + std::string(45, '0') +
+             "." + std::string(45, '0') + "1,1" + std::string(40, '0') + "\r\n",
+         {{"ANN", FLT_MAX, -FLT_MAX, 0, 0, 0, FLT_MAX}}},
         {"eleven records", tenRecords() + "\"P11\",1,0,1,10,1,1000\r\n", tenRows()},
         {"a cut record past the tenth is not read", tenRecords() + "\"P11\",1", tenRows()},
     };
