@@ -3,8 +3,9 @@
 # either fails the run.
 #
 # usage: scripts/sanitize.sh [build directory]   (default: build-asan in the repository)
-# The real-window test is left out: it runs the whole program under Xvfb, which the headless whole-game
-# tests already cover under the sanitizers, and the X server's libraries are not ours to check for leaks.
+# Left out: the tests of the real program in a real window (real_window, the menu launcher and the .deb,
+# which would also install this build on the machine) and the checks of the installed files. The headless
+# whole-game tests cover the same code under the sanitizers, and scripts/test.sh runs the rest.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,4 +23,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Tests that open SDL do so without a display or a sound card.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" -E 'real_window|e2e|RealWindow'
+ctest --output-on-failure -j "$(nproc)" -E 'real_window|e2e|RealWindow|packaging_'
