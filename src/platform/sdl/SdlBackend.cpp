@@ -44,11 +44,25 @@ int initialScale() {
     return scaleFactor(usable.w, usable.h);
 }
 
+// Without a display SDL falls back to drawing nowhere, and the game would run unseen; those drivers are
+// for tests, which ask for them by name.
+bool onRealDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked != nullptr && std::strstr(asked, driver) != nullptr;
+}
+
 } // namespace
 
 SdlBackend::SdlBackend() {
     setDefaultHints();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) failWith("cannot start SDL's video");
+    if (!onRealDisplay()) {
+        SDL_Quit();
+        throw SdlError("no display to open the window on (DISPLAY or WAYLAND_DISPLAY names none)");
+    }
     try {
         const int scale = initialScale();
         window_.reset(SDL_CreateWindow("DELVARO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
