@@ -1,4 +1,5 @@
 // DELVARO's entry point: opens the window and runs games until the player quits or closes it.
+#include "board/GameIcon.h"
 #include "flow/Program.h"
 #include "platform/Console.h"
 #include "platform/Failure.h"
@@ -6,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
     }
     try {
         delvaro::sdl::SdlBackend backend;
+        const std::vector<delvaro::IconPixel> icon = delvaro::drawGameIcon();
+        static_assert(sizeof(delvaro::IconPixel) == 4);
+        backend.setWindowIcon(reinterpret_cast<const std::uint8_t*>(icon.data()), delvaro::kIconSide);
         delvaro::Console console(backend);
         return delvaro::runProgram(console, "DELVARO.Dat");
     } catch (const delvaro::QuitRequested&) {

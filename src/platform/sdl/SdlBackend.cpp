@@ -286,6 +286,15 @@ TimeOfDay SdlBackend::timeOfDay() {
     return time;
 }
 
+void SdlBackend::setWindowIcon(const std::uint8_t* rgba, int side) {
+    // SDL copies the pixels into the window's icon, so the surface only borrows them for the call.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), side, side, 32,
+                                                           side * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window_.get(), icon);
+    SDL_FreeSurface(icon);
+}
+
 void SdlBackend::soundBell() {
     bell_.ring();
 }

@@ -34,6 +34,9 @@ class SdlBackend final : public Backend {
     TimeOfDay timeOfDay() override;
     void soundBell() override;
 
+    // The window's icon: side x side pixels of red, green, blue and alpha bytes, row by row.
+    void setWindowIcon(const std::uint8_t* rgba, int side);
+
   private:
     struct SdlDeleter {
         void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
