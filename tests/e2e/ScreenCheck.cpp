@@ -6,6 +6,10 @@
 //   text ROW COL TEXT [COLOUR]   the cells from (ROW, COL) show TEXT's glyphs (UTF-8, taken as code page 437)
 //                                in COLOUR (or any one colour) on black, exactly
 //   no-text ROW COL TEXT         the cells do not show TEXT
+//   glyph ROW COL TEXT INK PAPER LINES
+//                                the top LINES pixel rows of the cells show TEXT's glyphs in INK on PAPER:
+//                                for text in a board cell, whose last pixel row is the cell's grid line and
+//                                whose paper is the grey cover in the review's view of the player's board
 //   pixel X Y COLOUR             the picture's pixel (X, Y) has colour number COLOUR
 // Exit status: 0 when every check holds, 1 when one fails, 2 when the screenshot cannot be used.
 #include "platform/Glyphs.h"
@@ -232,9 +236,10 @@ std::string readCells(const delvaro::Screen::Pixels& pixels, int row, int column
     return text;
 }
 
-// Empty when the cells show the text exactly, else what differs.
+// Empty when the top `lines` pixel rows of the cells show the text's glyphs in the ink (any one colour but
+// the paper when none is given) on the paper, else what differs.
 std::string compareText(const delvaro::Screen::Pixels& pixels, int row, int column, std::string_view text,
-                        std::optional<int> wantedColour) {
+                        std::optional<int> wantedColour, int paper = 0, int lines = delvaro::kGlyphHeight) {
     const auto characters = codePage437(text);
     if (row < 1 || row > delvaro::kTextRows || column < 1 ||
         column + static_cast<int>(characters.size()) - 1 > delvaro::kTextColumns) {
@@ -244,18 +249,18 @@ std::string compareText(const delvaro::Screen::Pixels& pixels, int row, int colu
     for (std::size_t index = 0; index < characters.size(); ++index) {
         const int cellColumn = column + static_cast<int>(index);
         const auto& glyph = delvaro::kGlyphs[characters[index]];
-        for (int y = 0; y < delvaro::kGlyphHeight; ++y) {
+        for (int y = 0; y < lines; ++y) {
             for (int x = 0; x < delvaro::kGlyphWidth; ++x) {
                 const bool set = ((glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0;
                 const int px = (cellColumn - 1) * delvaro::kGlyphWidth + x;
                 const int py = (row - 1) * delvaro::kGlyphHeight + y;
                 const int colour = pixelAt(pixels, px, py);
                 if (set && !ink) ink = colour;
-                const int expected = set ? *ink : 0;
-                if (colour != expected || (set && colour == 0)) {
+                const int expected = set ? *ink : paper;
+                if (colour != expected || (set && colour == paper)) {
                     return "column " + std::to_string(cellColumn) + ": pixel (" + std::to_string(px) + ", " +
                            std::to_string(py) + ") is colour " + std::to_string(colour) + ", expected " +
-                           (set && colour == 0 ? std::string("ink") : std::to_string(expected)) +
+                           (set && colour == paper ? std::string("ink") : std::to_string(expected)) +
                            "; the cells read \"" + readCells(pixels, row, column, characters.size()) + "\"";
                 }
             }
@@ -303,6 +308,21 @@ int run(int argc, char** argv) {
             } else if (kind == "no-text" && difference.empty()) {
                 std::fprintf(stderr, "text at row %d, column %d shows \"%s\", which it must not\n", row,
                              column, text.c_str());
+                ++failures;
+            }
+        } else if (kind == "glyph") {
+            const int row = parseNumber(argument(1));
+            const int column = parseNumber(argument(2));
+            const std::string& text = argument(3);
+            const int ink = parseNumber(argument(4));
+            const int paper = parseNumber(argument(5));
+            const int lines = parseNumber(argument(6));
+            index += 7;
+            if (lines < 1 || lines > delvaro::kGlyphHeight) throw Unusable{"glyph lines must be 1 to 16"};
+            const std::string difference = compareText(pixels, row, column, text, ink, paper, lines);
+            if (!difference.empty()) {
+                std::fprintf(stderr, "glyphs at row %d, column %d are not \"%s\" in %d on %d: %s\n", row,
+                             column, text.c_str(), ink, paper, difference.c_str());
                 ++failures;
             }
         } else if (kind == "pixel") {
