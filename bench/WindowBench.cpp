@@ -1,241 +1,326 @@
-// How quickly the window comes up and how little it costs: time from exec to the first frame shown,
-// resident memory after start-up, CPU while waiting for a key, and the cost of presenting one frame.
+// How quickly the game comes up and answers, and how little it costs, printed as one table with the goal
+// beside each figure: exec to first frame against a bare SDL2 window, resident memory, CPU while waiting
+// for a key, the cost of presenting a frame, key-to-screen latency, and the explosion's duration.
 //
-// usage: delvaro_bench DELVARO   (with DISPLAY set; scripts/bench.sh provides an Xvfb display)
+// usage: delvaro_bench DELVARO BARE_WINDOW   (with DISPLAY set; scripts/bench.sh provides an Xvfb display)
+#include "BenchSupport.h"
+#include "KeyLatency.h"
+
+#include "board/Explosion.h"
+#include "platform/Console.h"
 #include "platform/KeyBuffer.h"
 #include "platform/Screen.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/WindowLayout.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <numeric>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+// Every present of the SDL renderer passes through here (the link wraps SDL_RenderPresent), so the
+// benchmark can count the frames the window really showed.
+namespace {
+unsigned long presentedFrames = 0;
+} // namespace
+extern "C" void __real_SDL_RenderPresent(SDL_Renderer* renderer);
+extern "C" void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+    ++presentedFrames;
+    __real_SDL_RenderPresent(renderer);
+}
+
+namespace delvaro::bench {
+
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
-
-constexpr int kStartRuns = 10;
+constexpr int kStartRuns = 20;
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
-constexpr auto kIdleTime = std::chrono::seconds(5);
+constexpr auto kIdleTime = std::chrono::seconds(10);
+constexpr int kLatencySamples = 100;
+constexpr int kFrames = 300;
+constexpr int kExplosionRuns = 5;
 
-long long steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
-        .count();
-}
+constexpr double kStartRatioGoal = 1.1;
+constexpr double kMemoryGoalMebibytes = 25;
+constexpr double kIdleGoalPercent = 0.5;
+constexpr double kLatencyGoalMilliseconds = 2 * 1000.0 / 60;
+constexpr double kExplosionGoalSeconds = 1.5;
+// "About 1.5 s": a tenth either way.
+constexpr double kExplosionTolerance = 0.1;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// A field of /proc/PID/status in kibibytes ("VmRSS", "VmHWM").
-long statusKibibytes(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-    }
-    return -1;
-}
-
-// User and system CPU time of the process so far, in clock ticks.
-long long cpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The command name may hold spaces; the fields after it are counted from its closing parenthesis.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long long ticks = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14 || number == 15) ticks += std::stoll(field);
-    }
-    return ticks;
-}
-
-// Time the process has spent on a CPU and waiting for one, in nanoseconds (/proc/PID/schedstat): finer
-// than the clock ticks of /proc/PID/stat.
-std::pair<long long, long long> scheduledNanoseconds(pid_t pid) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    long long running = -1;
-    long long waiting = -1;
-    schedstat >> running >> waiting;
-    return {running, waiting};
-}
-
-struct StartRun {
-    double firstFrameMilliseconds = -1;
-    // CPU time the game used up to its first frame, and time it was ready to run but waited for a CPU.
-    double cpuBeforeFrameMilliseconds = -1;
-    double runQueueBeforeFrameMilliseconds = -1;
-    long residentKibibytes = -1;
-    long peakKibibytes = -1;
-    double idleCpuPercent = -1;
-    double idleCpuPercentPrecise = -1;
-    int exitStatus = -1;
+struct StartFigures {
+    std::vector<double> firstFrame, cpuBefore, runQueueBefore, resident, peak;
 };
 
-// Starts the game in a fresh directory and waits for the time of its first frame, which the window
-// writes to the file named by DELVARO_BENCH_FIRST_FRAME.
-StartRun startOnce(const std::string& program, bool measureIdle) {
-    const fs::path directory = fs::temp_directory_path() / ("delvaro-bench-" + std::to_string(getpid()));
-    fs::create_directories(directory);
-    const fs::path stamp = directory / "first-frame";
-    fs::remove(stamp);
-
-    StartRun run;
-    const long long started = steadyNanoseconds();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("fork");
-        std::exit(1);
-    }
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        setenv("DELVARO_BENCH_FIRST_FRAME", stamp.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    long long shown = 0;
-    const auto giveUp = SteadyClock::now() + std::chrono::seconds(10);
-    while (SteadyClock::now() < giveUp) {
-        std::ifstream file(stamp);
-        std::string line;
-        if (std::getline(file, line) && file.good()) {
-            shown = std::stoll(line);
-            const auto [running, waiting] = scheduledNanoseconds(pid);
-            run.cpuBeforeFrameMilliseconds = static_cast<double>(running) / 1e6;
-            run.runQueueBeforeFrameMilliseconds = static_cast<double>(waiting) / 1e6;
-            break;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            std::fprintf(stderr, "the game ended before its first frame (status %d)\n", status);
-            std::exit(1);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (shown == 0) {
-        std::fprintf(stderr, "no first frame within 10 s\n");
-        kill(pid, SIGKILL);
-        std::exit(1);
-    }
-    run.firstFrameMilliseconds = static_cast<double>(shown - started) / 1e6;
-
-    // The game now waits at the help panel's prompt.
+void recordStart(RunningProgram& running, StartFigures& into) {
+    into.firstFrame.push_back(running.firstFrameMilliseconds);
+    into.cpuBefore.push_back(running.cpuBeforeFrameMilliseconds);
+    into.runQueueBefore.push_back(running.runQueueBeforeFrameMilliseconds);
     std::this_thread::sleep_for(kSettleTime);
-    run.residentKibibytes = statusKibibytes(pid, "VmRSS");
-    run.peakKibibytes = statusKibibytes(pid, "VmHWM");
-    if (measureIdle) {
-        const long long ticksBefore = cpuTicks(pid);
-        const long long nanosecondsBefore = scheduledNanoseconds(pid).first;
-        const auto from = SteadyClock::now();
-        std::this_thread::sleep_for(kIdleTime);
-        const long long ticksAfter = cpuTicks(pid);
-        const long long nanosecondsAfter = scheduledNanoseconds(pid).first;
-        const double seconds = std::chrono::duration<double>(SteadyClock::now() - from).count();
-        run.idleCpuPercent = 100.0 * static_cast<double>(ticksAfter - ticksBefore) /
-                             static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
-        run.idleCpuPercentPrecise =
-            100.0 * static_cast<double>(nanosecondsAfter - nanosecondsBefore) / 1e9 / seconds;
-    }
-
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    fs::remove_all(directory);
-    return run;
+    into.resident.push_back(static_cast<double>(statusKibibytes(running.pid, "VmRSS")) / 1024);
+    into.peak.push_back(static_cast<double>(statusKibibytes(running.pid, "VmHWM")) / 1024);
 }
 
-void benchStartUp(const std::string& program) {
-    std::vector<double> firstFrames;
-    std::vector<double> cpuBefore;
-    std::vector<double> runQueueBefore;
-    std::vector<double> resident;
-    std::vector<double> peaks;
-    StartRun idle;
+struct IdleFigures {
+    double tickPercent = -1;
+    double scheduledPercent = -1;
+};
+
+struct Results {
+    StartFigures game, bare;
+    std::vector<double> pairRatios;
     int badExits = 0;
-    for (int index = 0; index < kStartRuns; ++index) {
-        const StartRun run = startOnce(program, index == kStartRuns - 1);
-        firstFrames.push_back(run.firstFrameMilliseconds);
-        cpuBefore.push_back(run.cpuBeforeFrameMilliseconds);
-        runQueueBefore.push_back(run.runQueueBeforeFrameMilliseconds);
-        resident.push_back(static_cast<double>(run.residentKibibytes) / 1024);
-        peaks.push_back(static_cast<double>(run.peakKibibytes) / 1024);
-        if (run.idleCpuPercent >= 0) idle = run;
-        if (run.exitStatus != 0) ++badExits;
+    IdleFigures gameIdle, bareIdle;
+    KeyLatencies latency;
+    std::vector<double> changedFrame, unchangedFrame;
+    double presentsPerChangedFrame = 0, presentsPerUnchangedFrame = 0;
+    std::vector<double> explosionSeconds, explosionFrames;
+    int windowWidth = 0, windowHeight = 0;
+};
+
+// Both programs started in turn, in the order game, bare, bare, game, ..., so neither always goes first.
+void benchStartUp(const std::string& game, const std::string& bare, Results& results) {
+    for (const std::string& program : {game, bare}) {
+        // One start of each to warm the file cache, not counted.
+        RunningProgram warm = startProgram(program);
+        stopProgram(warm);
     }
-    std::printf("start-up, %d runs of %s\n", kStartRuns, program.c_str());
-    std::printf("  exec to first frame      median %6.1f ms   min %6.1f   max %6.1f   (target 100 ms)\n",
-                median(firstFrames), *std::min_element(firstFrames.begin(), firstFrames.end()),
-                *std::max_element(firstFrames.begin(), firstFrames.end()));
-    std::printf("    of which on a CPU      median %6.1f ms; waiting for a CPU median %.1f ms\n",
-                median(cpuBefore), median(runQueueBefore));
-    std::printf("  resident memory          median %6.1f MiB  (peak %.1f MiB)       (target 25 MiB)\n",
-                median(resident), median(peaks));
-    std::printf("  CPU waiting for a key    %6.2f %% of a core over %lld s (%.3f %% from schedstat)  (target "
-                "0.5 %%)\n",
-                idle.idleCpuPercent, static_cast<long long>(kIdleTime.count()), idle.idleCpuPercentPrecise);
-    std::printf("  exit status on SIGTERM   %s\n", badExits == 0 ? "0 every time" : "NOT 0");
+    for (int index = 0; index < kStartRuns; ++index) {
+        const bool gameFirst = index % 2 == 0;
+        double gameTime = 0, bareTime = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isGame = (turn == 0) == gameFirst;
+            RunningProgram running = startProgram(isGame ? game : bare);
+            recordStart(running, isGame ? results.game : results.bare);
+            (isGame ? gameTime : bareTime) = running.firstFrameMilliseconds;
+            if (stopProgram(running) != 0) ++results.badExits;
+        }
+        results.pairRatios.push_back(gameTime / bareTime);
+    }
+}
+
+// Both programs side by side, each waiting: the game at its help panel, the bare window in its event loop.
+void benchIdle(const std::string& game, const std::string& bare, Results& results) {
+    RunningProgram programs[2] = {startProgram(game), startProgram(bare)};
+    std::this_thread::sleep_for(kSettleTime);
+    long long ticks[2], nanoseconds[2];
+    for (int index = 0; index < 2; ++index) {
+        ticks[index] = cpuTicks(programs[index].pid);
+        nanoseconds[index] = scheduledNanoseconds(programs[index].pid).first;
+    }
+    const auto from = SteadyClock::now();
+    std::this_thread::sleep_for(kIdleTime);
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - from).count();
+    IdleFigures* figures[2] = {&results.gameIdle, &results.bareIdle};
+    for (int index = 0; index < 2; ++index) {
+        const long long tickCount = cpuTicks(programs[index].pid) - ticks[index];
+        const long long nanosecondCount =
+            scheduledNanoseconds(programs[index].pid).first - nanoseconds[index];
+        figures[index]->tickPercent =
+            100.0 * static_cast<double>(tickCount) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+        figures[index]->scheduledPercent = 100.0 * static_cast<double>(nanosecondCount) / 1e9 / seconds;
+        if (stopProgram(programs[index]) != 0) ++results.badExits;
+    }
+}
+
+void benchLatency(const std::string& game, Results& results) {
+    RunningProgram running = startProgram(game);
+    std::this_thread::sleep_for(kSettleTime);
+    results.latency = measureKeyLatency(running.pid, kLatencySamples);
+    if (stopProgram(running) != 0) ++results.badExits;
 }
 
 // The cost of one frame through the window's own path: compare, convert through the palette, upload,
 // scale and present. One pixel changes per frame, as when the game draws; an unchanged screen is timed too.
-void benchFrames() {
-    delvaro::sdl::SdlBackend backend;
-    delvaro::Screen screen;
+void benchFrames(Results& results) {
+    sdl::SdlBackend backend;
+    Screen screen;
     screen.openGraphicsScreen();
-    for (int y = 0; y < delvaro::kScreenHeight; y += 16) {
-        screen.drawLine(0, y, delvaro::kScreenWidth - 1, y + 7, y / 16 % 16, delvaro::LineKind::FilledBox);
+    for (int y = 0; y < kScreenHeight; y += 16) {
+        screen.drawLine(0, y, kScreenWidth - 1, y + 7, y / 16 % 16, LineKind::FilledBox);
     }
-    delvaro::KeyBuffer keys;
+    KeyBuffer keys;
     constexpr int kWarmUp = 20;
-    constexpr int kFrames = 300;
-    auto timeFrames = [&](bool change) {
-        std::vector<double> micros;
+    auto timeFrames = [&](bool change, std::vector<double>& into) {
+        unsigned long presents = 0;
         for (int frame = 0; frame < kWarmUp + kFrames; ++frame) {
-            if (change) screen.setPixel(frame % delvaro::kScreenWidth, 470, frame % 16);
+            const int x = frame % kScreenWidth;
+            if (change) screen.setPixel(x, 470, (screen.pixel(x, 470) + 1) % 16);
+            const unsigned long presentsBefore = presentedFrames;
             const auto from = SteadyClock::now();
             backend.pollEvents(screen, keys);
             const auto took = std::chrono::duration<double, std::micro>(SteadyClock::now() - from).count();
-            if (frame >= kWarmUp) micros.push_back(took);
+            if (frame < kWarmUp) continue;
+            into.push_back(took);
+            presents += presentedFrames - presentsBefore;
         }
-        return micros;
+        return static_cast<double>(presents) / kFrames;
     };
-    const auto changed = timeFrames(true);
-    const auto unchanged = timeFrames(false);
-    const double mean =
-        std::accumulate(changed.begin(), changed.end(), 0.0) / static_cast<double>(changed.size());
-    std::printf("presenting a frame, %d frames in the window at its start-up size\n", kFrames);
-    std::printf("  changed screen           median %7.0f us   mean %7.0f us\n", median(changed), mean);
-    std::printf("  unchanged screen         median %7.1f us\n", median(unchanged));
+    results.presentsPerChangedFrame = timeFrames(true, results.changedFrame);
+    results.presentsPerUnchangedFrame = timeFrames(false, results.unchangedFrame);
+}
+
+// The explosion as the game plays it, on the real window, timed from its first put to its last pause.
+void benchExplosion(Results& results) {
+    sdl::SdlBackend backend;
+    Console console(backend);
+    BlastSprites sprites;
+    makeBlastSprites(console.screen(), sprites);
+    // Shown once first, so the window's mapping is not counted.
+    console.pause(0);
+    for (int run = 0; run < kExplosionRuns; ++run) {
+        const unsigned long presentsBefore = presentedFrames;
+        const auto from = SteadyClock::now();
+        playExplosion(console, sprites, 300.0f, 240.0f);
+        results.explosionSeconds.push_back(std::chrono::duration<double>(SteadyClock::now() - from).count());
+        results.explosionFrames.push_back(static_cast<double>(presentedFrames - presentsBefore));
+    }
+}
+
+// --- The table -------------------------------------------------------------------------------------------
+
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+void row(const char* what, const std::string& game, const std::string& bare, const std::string& goal,
+         const char* judged = "") {
+    std::printf("  %-38s %-30s %-24s %-16s %s\n", what, game.c_str(), bare.c_str(), goal.c_str(), judged);
+}
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0, double d = 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, a, b, c, d);
+    return text;
+}
+
+void printTable(const Results& r, const std::string& loadBefore, const std::string& loadAfter) {
+    const char* display = std::getenv("DISPLAY");
+    std::printf("\nDELVARO benchmark on display %s, window %dx%d; load average (1, 5, 15 min) %s before, %s "
+                "after; %ld CPUs\n\n",
+                display, r.windowWidth, r.windowHeight, loadBefore.c_str(), loadAfter.c_str(),
+                sysconf(_SC_NPROCESSORS_ONLN));
+    row("", "delvaro", "bare SDL2 window", "goal");
+    row("", "-------", "----------------", "----");
+
+    const Summary game = summarise(r.game.firstFrame);
+    const Summary bare = summarise(r.bare.firstFrame);
+    const Summary ratios = summarise(r.pairRatios);
+    const double ratio = game.median / bare.median;
+    std::printf("  exec to first frame, %d runs each, interleaved\n", kStartRuns);
+    row("  median [quartiles], ms",
+        format("%.1f [%.1f - %.1f]", game.median, game.lowerQuartile, game.upperQuartile),
+        format("%.1f [%.1f - %.1f]", bare.median, bare.lowerQuartile, bare.upperQuartile), "");
+    row("  min - max, ms", format("%.1f - %.1f", game.minimum, game.maximum),
+        format("%.1f - %.1f", bare.minimum, bare.maximum), "");
+    row("  ratio of the medians", format("%.3fx", ratio), "1", format("within %.2fx", kStartRatioGoal),
+        verdict(ratio <= kStartRatioGoal));
+    row("  ratio run by run: median [quart.]",
+        format("%.3fx [%.3f - %.3f]", ratios.median, ratios.lowerQuartile, ratios.upperQuartile), "", "");
+    row("  CPU used up to it, median ms", format("%.1f", summarise(r.game.cpuBefore).median),
+        format("%.1f", summarise(r.bare.cpuBefore).median), "");
+    row("  waiting for a CPU, median ms", format("%.1f", summarise(r.game.runQueueBefore).median),
+        format("%.1f", summarise(r.bare.runQueueBefore).median), "");
+
+    const Summary gameMemory = summarise(r.game.resident);
+    row("resident memory after start-up, MiB",
+        format("%.1f (peak %.1f)", gameMemory.median, summarise(r.game.peak).median),
+        format("%.1f (peak %.1f)", summarise(r.bare.resident).median, summarise(r.bare.peak).median),
+        format("within %.0f MiB", kMemoryGoalMebibytes), verdict(gameMemory.median <= kMemoryGoalMebibytes));
+    // Clock ticks are 10 ms each; schedstat counts nanoseconds, so it decides.
+    row("CPU waiting for a key, % of a core",
+        format("%.4f (ticks: %.2f)", r.gameIdle.scheduledPercent, r.gameIdle.tickPercent),
+        format("%.4f (ticks: %.2f)", r.bareIdle.scheduledPercent, r.bareIdle.tickPercent),
+        format("under %.1f %%", kIdleGoalPercent), verdict(r.gameIdle.scheduledPercent < kIdleGoalPercent));
+    std::printf("    (over %lld s; the game at its help panel, the bare window in its event loop)\n",
+                static_cast<long long>(kIdleTime.count()));
+    row("SIGTERM ends with exit status 0",
+        r.badExits == 0 ? "every time" : format("%.0f runs did not", r.badExits), "", "every time",
+        verdict(r.badExits == 0));
+
+    const Summary changed = summarise(r.changedFrame);
+    const Summary unchanged = summarise(r.unchangedFrame);
+    std::printf("  presenting a frame through the window, %d frames each\n", kFrames);
+    row("  changed screen, median / max, us", format("%.0f / %.0f", changed.median, changed.maximum), "",
+        "(no goal)");
+    row("    frames shown per call", format("%.2f", r.presentsPerChangedFrame), "", "");
+    row("  unchanged screen, median / max, us", format("%.1f / %.1f", unchanged.median, unchanged.maximum),
+        "", "(no goal)");
+    row("    frames shown per call", format("%.2f", r.presentsPerUnchangedFrame), "", "");
+
+    std::printf("  key to screen, median / max ms: an XTEST key until XGetImage shows its effect\n");
+    if (!r.latency.failure.empty()) std::printf("    FAILED: %s\n", r.latency.failure.c_str());
+    const Summary digit = summarise(r.latency.typedDigit);
+    const Summary arrow = summarise(r.latency.cursorMove);
+    const Summary grab = summarise(r.latency.grabMilliseconds);
+    const auto latencyRow = [&](const char* what, const Summary& s) {
+        if (s.count == 0) return row(what, "no samples", "", "", verdict(false));
+        row(what, format("%.2f / %.2f (n=%.0f)", s.median, s.maximum, static_cast<double>(s.count)), "",
+            format("within %.0f ms", kLatencyGoalMilliseconds),
+            verdict(s.maximum <= kLatencyGoalMilliseconds));
+    };
+    latencyRow("  digit / Backspace at the skill prompt", digit);
+    latencyRow("  arrow moving the cursor on the board", arrow);
+    std::printf("    (the goal is two frames at 60 Hz)\n");
+    row("  one screenshot of the region, ms", format("%.3f median, %.3f max", grab.median, grab.maximum), "",
+        "(resolution)");
+
+    const Summary explosion = summarise(r.explosionSeconds);
+    const Summary frames = summarise(r.explosionFrames);
+    std::printf("  the explosion, %d runs on the SDL window\n", kExplosionRuns);
+    row("  duration, median [min - max], s",
+        format("%.3f [%.3f - %.3f]", explosion.median, explosion.minimum, explosion.maximum), "",
+        format("about %.1f s", kExplosionGoalSeconds),
+        verdict(std::abs(explosion.median - kExplosionGoalSeconds) <=
+                kExplosionGoalSeconds * kExplosionTolerance));
+    row("  frames presented, median [min - max]",
+        format("%.0f [%.0f - %.0f]", frames.median, frames.minimum, frames.maximum), "", "");
+    row("  frames a second", format("%.0f", frames.median / explosion.median), "", "");
+    std::printf("\n");
 }
 
 } // namespace
 
+} // namespace delvaro::bench
+
 int main(int argc, char** argv) {
-    if (argc != 2 || std::getenv("DISPLAY") == nullptr) {
-        std::fputs("usage: delvaro_bench DELVARO   (with DISPLAY set; scripts/bench.sh provides one)\n",
-                   stderr);
+    using namespace delvaro::bench;
+    if (argc != 3 || std::getenv("DISPLAY") == nullptr) {
+        std::fputs(
+            "usage: delvaro_bench DELVARO BARE_WINDOW   (with DISPLAY set; scripts/bench.sh provides one)\n",
+            stderr);
         return 2;
     }
-    benchStartUp(argv[1]);
-    benchFrames();
+    // A child that dies mid-run must not take the benchmark with it.
+    signal(SIGPIPE, SIG_IGN);
+    const std::string loadBefore = loadAverages();
+    Results results;
+    std::fputs("start-up, interleaved ...\n", stderr);
+    benchStartUp(argv[1], argv[2], results);
+    std::fputs("idle CPU ...\n", stderr);
+    benchIdle(argv[1], argv[2], results);
+    std::fputs("key latency ...\n", stderr);
+    benchLatency(argv[1], results);
+    std::fputs("frames and the explosion ...\n", stderr);
+    benchFrames(results);
+    benchExplosion(results);
+    {
+        // The window's size as the game opens it, for the table's heading.
+        SDL_Rect usable{};
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            const int scale = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                                  ? delvaro::sdl::scaleFactor(usable.w, usable.h)
+                                  : 1;
+            results.windowWidth = delvaro::kScreenWidth * scale;
+            results.windowHeight = delvaro::kScreenHeight * scale;
+            SDL_Quit();
+        }
+    }
+    printTable(results, loadBefore, loadAverages());
     return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds DELVARO and its benchmark and runs it in a window on an Xvfb display of its own; prints start-up
-# time, memory, idle CPU and the cost of a frame. Not a test: it prints figures, it does not judge them.
+# Builds DELVARO, a bare SDL2 window of ours and the benchmark (Release), and runs them on an Xvfb display
+# of its own. Prints one table: exec to first frame against the bare window, resident memory, CPU while
+# waiting for a key, the cost of presenting a frame, key-to-screen latency and the explosion's duration,
+# each with its goal beside it. Not a test: it prints figures for a person to read.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,7 +13,7 @@ generator=()
 [[ -f $build/CMakeCache.txt ]] || generator=(-G Ninja)
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DDELVARO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target delvaro delvaro_bench
+cmake --build "$build" --target delvaro delvaro_bench delvaro_bare_window
 
 xvfb_pid=
 cleanup() { [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
@@ -33,4 +35,6 @@ for number in $(seq 90 99); do
 done
 [[ -n $xvfb_pid ]] || { echo "no free X display between :90 and :99" >&2; exit 1; }
 
-"$build/bench/delvaro_bench" "$build/delvaro"
+echo "machine: $(nproc) CPUs; $(uptime)"
+"$build/bench/delvaro_bench" "$build/delvaro" "$build/bench/delvaro_bare_window"
+echo "machine: $(uptime)"

@@ -12,7 +12,7 @@ set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libsdl2-dev zlib1g-dev console-data)
 test_packages=(libgtest-dev googletest libpng-dev xvfb xdotool x11-apps libx11-dev faketime libfaketime desktop-file-utils appstream dpkg-dev groff-base man-db file)
-bench_packages=(xvfb)
+bench_packages=(xvfb libx11-dev libxtst-dev)
 
 packages=("${build_packages[@]}")
 case ${1:-build} in
