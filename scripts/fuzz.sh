@@ -14,28 +14,7 @@ targets=(${DELVARO_FUZZ_TARGETS:-fuzz_score_file fuzz_score_round_trip fuzz_text
     fuzz_number_text})
 
 # What the normal build needs, then clang with its libFuzzer and sanitizer runtimes.
-"$repo/scripts/setup.sh" build
-fuzz_packages=(clang libclang-rt-14-dev)
-missing=()
-for package in "${fuzz_packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    if [[ $(id -u) -eq 0 ]]; then
-        as_root=()
-    elif command -v sudo >/dev/null 2>&1; then
-        as_root=(sudo)
-    else
-        echo "Fuzzing needs these packages. As root, run:" >&2
-        echo "    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-        exit 1
-    fi
-    echo "Installing ${missing[*]}"
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$repo/scripts/setup.sh" fuzz
 
 generator=()
 [[ -f $build/CMakeCache.txt ]] || generator=(-G Ninja)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that DELVARO needs and this machine lacks.
 #
-# usage: scripts/setup.sh [build|test|bench]
+# usage: scripts/setup.sh [build|test|bench|fuzz]
 #   build  what building and playing need (the default)
 #   test   that, and what the tests need: GoogleTest, libpng, Xvfb, xdotool and xwd for the real window,
 #          and the desktop-file, metadata, packaging and manual-page tools for the install tests
 #   bench  that of build, and Xvfb for the benchmark's window
+#   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
 set -euo pipefail
@@ -13,14 +14,16 @@ set -euo pipefail
 build_packages=(g++ cmake ninja-build pkg-config libsdl2-dev zlib1g-dev console-data)
 test_packages=(libgtest-dev googletest libpng-dev xvfb xdotool x11-apps libx11-dev faketime libfaketime desktop-file-utils appstream dpkg-dev groff-base man-db file)
 bench_packages=(xvfb libx11-dev libxtst-dev)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${build_packages[@]}")
 case ${1:-build} in
 build) ;;
 test) packages+=("${test_packages[@]}") ;;
 bench) packages+=("${bench_packages[@]}") ;;
+fuzz) packages+=("${fuzz_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench]" >&2
+    echo "usage: $0 [build|test|bench|fuzz]" >&2
     exit 2
     ;;
 esac
