@@ -264,8 +264,8 @@ void printTable(const Results& r, const std::string& loadBefore, const std::stri
             format("within %.0f ms", kLatencyGoalMilliseconds),
             verdict(s.maximum <= kLatencyGoalMilliseconds));
     };
-    latencyRow("  digit / Backspace at the skill prompt", digit);
-    latencyRow("  arrow moving the cursor on the board", arrow);
+    latencyRow("  digit / Backspace at skill prompt", digit);
+    latencyRow("  arrow moving the board cursor", arrow);
     std::printf("    (the goal is two frames at 60 Hz)\n");
     row("  one screenshot of the region, ms", format("%.3f median, %.3f max", grab.median, grab.maximum), "",
         "(resolution)");
@@ -278,7 +278,7 @@ void printTable(const Results& r, const std::string& loadBefore, const std::stri
         format("about %.1f s", kExplosionGoalSeconds),
         verdict(std::abs(explosion.median - kExplosionGoalSeconds) <=
                 kExplosionGoalSeconds * kExplosionTolerance));
-    row("  frames presented, median [min - max]",
+    row("  frames shown, median [min - max]",
         format("%.0f [%.0f - %.0f]", frames.median, frames.minimum, frames.maximum), "", "");
     row("  frames a second", format("%.0f", frames.median / explosion.median), "", "");
     std::printf("\n");
