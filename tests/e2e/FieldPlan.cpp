@@ -3,13 +3,15 @@
 //
 // usage: delvaro_field_plan GAME...
 //        delvaro_field_plan view actual|player N [R,C=STATE...] -- GAME...
-//   GAME     SKILL@HH:MM:SS[.hh]: the skill answer and the time of day when the board is laid, one per game
-//            of the run in order (the generator goes on from game to game within a run)
-//   The first form prints, for every game N, shell assignments (gN_rows, gN_cols, gN_mines, gN_start,
-//   gN_first_mine, gN_last_mine, gN_to_first_mine, gN_mark_all, gN_mine, gN_count) with the field drawn as
-//   comments. The second prints the delvaro_screen_check arguments, one a line, that the review's view of the
-//   real layout or of the player's board shows for game N, after play left cells in these states: X marked, ?
-//   queried, * exploded, 0-8 uncovered (every other cell covered); "mines=X" marks every mine.
+//        delvaro_field_plan path R,C R,C
+//   GAME  SKILL@HH:MM:SS[.hh]: the skill answer and the time of day when the board is laid, one per game of
+//         the run in order (the generator goes on from game to game within a run).
+// The first form prints, for every game N, shell assignments (gN_rows, gN_cols, gN_mines, gN_start,
+// gN_first_mine, gN_last_mine, gN_mine_cells, gN_to_first_mine, gN_mark_all, gN_mine, gN_count), with the
+// field drawn in comments. The second prints the delvaro_screen_check arguments, one a line, that the
+// review's view of the real layout or of the player's board shows for game N after play left cells in
+// these states: X marked, ? queried, * exploded, 0-8 uncovered, every other cell covered ("mines=X" marks
+// every mine). The third prints the arrow keys from one cell to another.
 #include "minefield/Minefield.h"
 #include "platform/Random.h"
 
@@ -19,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -151,6 +154,11 @@ void printPlan(const std::vector<Game>& games) {
         }
         std::printf("%sto_first_mine=%s\n", prefix.c_str(), shellArray(toFirstMine).c_str());
 
+        std::vector<std::string> mineCells;
+        for (const BoardCell& mine : mines)
+            mineCells.push_back(std::to_string(mine.row) + "," + std::to_string(mine.column));
+        std::printf("%smine_cells=%s\n", prefix.c_str(), shellArray(mineCells).c_str());
+
         std::vector<std::string> markAll;
         BoardCell at = start;
         for (const BoardCell& mine : mines) {
@@ -251,9 +259,26 @@ void printView(const Game& game, const std::string& kind, const std::map<std::pa
     }
 }
 
+BoardCell cellOf(const std::string& text) {
+    int row = 0, column = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d,%d%c", &row, &column, &end) != 2 || row < 1 || column < 1)
+        throw std::invalid_argument("not a cell R,C: " + text);
+    return {static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)};
+}
+
 int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) throw std::invalid_argument("no games given");
+    if (args.front() == "path") {
+        if (args.size() != 3) throw std::invalid_argument("path needs two cells");
+        std::vector<std::string> keys;
+        appendPath(keys, cellOf(args[1]), cellOf(args[2]));
+        for (std::size_t index = 0; index < keys.size(); ++index)
+            std::printf("%s%s", index ? " " : "", keys[index].c_str());
+        std::printf("\n");
+        return 0;
+    }
     if (args.front() != "view") {
         printPlan(layGames(args));
         return 0;
@@ -276,15 +301,14 @@ int run(int argc, char** argv) {
         if (equals == std::string::npos || equals + 2 != spec.size())
             throw std::invalid_argument("not R,C=STATE: " + spec);
         const char state = spec.back();
+        if (std::string_view("X?*012345678").find(state) == std::string_view::npos)
+            throw std::invalid_argument("unknown cell state in " + spec);
         if (spec.substr(0, equals) == "mines") {
             for (const BoardCell& mine : minesOf(game.field)) states[{mine.row, mine.column}] = state;
             continue;
         }
-        int row = 0, column = 0;
-        char end = 0;
-        if (std::sscanf(spec.substr(0, equals).c_str(), "%d,%d%c", &row, &column, &end) != 2)
-            throw std::invalid_argument("not R,C=STATE: " + spec);
-        states[{row, column}] = state;
+        const BoardCell cell = cellOf(spec.substr(0, equals));
+        states[{cell.row, cell.column}] = state;
     }
     printView(game, kind, states);
     return 0;

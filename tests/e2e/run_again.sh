@@ -2,8 +2,8 @@
 # Three whole games in one run of the real window, on a clock the test sets: a game won with every mine
 # marked and recorded under a name with a capital and an accented letter; run again, a game lost and
 # recorded under the same name typed in another case, which merges into the row the first game wrote; run
-# again, a game finished without every mine marked, a new row, and the first name deleted at the
-# deletion prompt. The score file's bytes are checked after each game.
+# again, a game finished with one mine marked and one queried, a new row, and the first name deleted at
+# the deletion prompt. The score file's bytes are checked after each game.
 #
 # usage: run_again.sh DELVARO SCREEN_CHECK CLOSE_WINDOW FIELD_PLAN FAKETIME_LIBRARY [OUTPUT_DIR]
 set -euo pipefail
@@ -105,16 +105,24 @@ send_keys "${g3_to_first_mine[@]}"
 expect glyph "$(cell_text_row "${g3_start[0]}")" "$(cell_text_column "${g3_start[1]}")" X 4 7 14
 send_keys x
 expect text 1 65 "$(score_field 1)"
+
+step "game 3: ? on the second mine marks it for further investigation, in colour 7, and scores nothing"
+second_mine=${g3_mine_cells[1]}
+read -ra to_second_mine <<<"$("$field_plan" path "${g3_first_mine[0]},${g3_first_mine[1]}" "$second_mine")"
+send_keys "${to_second_mine[@]}" question
+expect glyph "$(cell_text_row "${second_mine%,*}")" "$(cell_text_column "${second_mine#*,}")" "?" 7 0 15 \
+    text 1 65 "$(score_field 1)"
 set_clock 11:20:05
 send_keys F
 
-step "game 3: the review: the marked mine green, the others red; both X marks on the player's board"
+step "game 3: the review: marked mine green, queried mine yellow, the others red; X, X and ? on the board"
 expect text 28 1 "$review_exit_prompt"
 send_keys Return
 expect text 1 1 "$(summary_line "$g3_mines" 1 1 2)"
-expect_view actual 3 "${g3_first_mine[0]},${g3_first_mine[1]}=X"
+expect_view actual 3 "${g3_first_mine[0]},${g3_first_mine[1]}=X" "$second_mine=?"
 send_keys Return
-expect_view player 3 "${g3_first_mine[0]},${g3_first_mine[1]}=X" "${g3_start[0]},${g3_start[1]}=X"
+expect_view player 3 "${g3_first_mine[0]},${g3_first_mine[1]}=X" "${g3_start[0]},${g3_start[1]}=X" \
+    "$second_mine=?"
 send_keys X
 
 step "game 3: Bob, a new row: score 1 - 1 = 0 points, kept as .001, under the first row by rating"
