@@ -5,7 +5,7 @@
 #   build  what building and playing need (the default)
 #   test   that, and what the tests need: GoogleTest, libpng, Xvfb, xdotool and xwd for the real window,
 #          and the desktop-file, metadata, packaging and manual-page tools for the install tests
-#   bench  that of build, and Xvfb for the benchmark's window
+#   bench  that of build, and Xvfb with the X11 and XTest headers for the benchmark's window and keys
 #   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
