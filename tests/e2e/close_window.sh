@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Closing the real window at each place where the game waits, and q at once: the game ends with status 0
+# Closing the real window at each place where the game waits (the explosion too), and q at once: the game ends with status 0
 # every time, and its directory holds the score file whole or no file at all, never a part of one. Closed
 # at the deletion prompt, the game saves the table as it stands; closed before a name is entered, it
 # writes nothing.
@@ -17,6 +17,7 @@ start_display
 use_fake_clock 13:00:00
 # Every case is the first game of a run of its own, on the same clock: the same field each time.
 plan_games 1@13:00:00
+((g1_mines > 0)) || fail "the plan has no mine to explode"
 
 # A fresh run at 13:00:00, played up to the Beginner board.
 start_playing() {
@@ -67,6 +68,13 @@ step "closed at the pause of Magnetic Detection"
 start_playing
 send_keys m
 expect text 25 1 "Press Enter to continue. Your score has been reduced? "
+close_game_window
+expect_files
+
+step "closed during the explosion"
+start_playing
+send_keys "${g1_to_first_mine[@]}" Return
+expect text 18 10 "You Lose."
 close_game_window
 expect_files
 
