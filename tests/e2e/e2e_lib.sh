@@ -6,6 +6,7 @@
 #   test_name      names the failure screenshot, OUTPUT_DIR/<test_name>-failed.png
 #   delvaro, screen_check, close_window   the programs; output_dir may be empty
 #   faketime_library (optional)           libfaketime.so.1, for use_fake_clock
+#   field_plan (whole games only)         delvaro_field_plan, for plan_games and expect_view
 # and then calls start_display once.
 # shellcheck shell=bash
 
@@ -71,7 +72,9 @@ use_fake_clock() {
 # The time of day the game reads from now on, HH:MM:SS (in UTC, which the game is given as its zone).
 set_clock() {
     [[ -n $clock_file ]] || fail "set_clock without use_fake_clock"
-    # Replaced whole, so the game never reads a half-written timestamp.
+    # The absolute form without "@" stops the clock there; the "@" form would let it run on from that
+    # moment, and the hundredths it read would change the seed and so the field. Replaced whole, so the
+    # game never reads a half-written timestamp.
     printf '2026-12-21 %s\n' "$1" >"$clock_file.new"
     mv -f "$clock_file.new" "$clock_file"
 }
