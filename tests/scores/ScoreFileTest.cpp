@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 
 #include <gtest/gtest.h>
+#include "support/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -23,6 +24,7 @@ namespace delvaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
 
 ScoreTable tableOf(const std::vector<ScoreEntry>& entries) {
     ScoreTable table;
@@ -33,27 +35,6 @@ ScoreTable tableOf(const std::vector<ScoreEntry>& entries) {
 std::vector<ScoreEntry> rowsInUse(const ScoreTable& table) {
     return {table.rows.begin(), table.rows.begin() + table.entryCount};
 }
-
-// A fresh directory for one test, removed with everything in it afterwards.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "delvaro-scores-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 std::string readBytes(const fs::path& file) {
     std::ifstream input(file, std::ios::binary);

@@ -5,6 +5,7 @@
 #include "platform/Failure.h"
 #include "support/ScreenText.h"
 #include "support/HeadlessBackend.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using testing::textAt;
 using testing::HeadlessBackend;
 using testing::rowText;
+using testing::TemporaryDirectory;
 
 const std::string kTitle = "                            DELVARO";
 const std::string kHeader = "   NAME        WIN   LOSS   FOUND  TIME    POINTS         AVG";
@@ -101,25 +103,6 @@ TEST(ShowScoreTable, LongNamesAndTwoDigitRowNumbersShiftTheirLine) {
     EXPECT_EQ(rowText(screen, 12), " 10 Zed        0     1      3     20      -2            -1000");
     EXPECT_EQ(screen.cursorRow(), 13);
 }
-
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "delvaro-update-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 std::string readBytes(const fs::path& file) {
     std::ifstream input(file, std::ios::binary);
