@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -258,6 +259,27 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
         throw systemFailure(directory, errno);
 }
 
+// A save killed part-way leaves its new file behind under the name of the process that wrote it. Once
+// that process is gone the file can never be renamed into place, so the next save clears it away; a game
+// still running in the same directory keeps its own.
+void removeAbandonedNewFiles(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::filesystem::path directory = file.parent_path();
+    if (directory.empty()) directory = ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        pid_t writer = 0;
+        const char* digits = name.data() + prefix.size();
+        const auto [end, status] = std::from_chars(digits, name.data() + name.size(), writer);
+        if (status != std::errc{} || end != name.data() + name.size() || writer <= 0) continue;
+        if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 } // namespace
 
 std::string scoreFileText(const ScoreTable& table) {
@@ -314,6 +336,7 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file) {
     }
     writeFileAtomically(file, scoreFileText(table));
     table.loadedFromDamagedFile = false;
+    removeAbandonedNewFiles(file);
 }
 
 } // namespace delvaro

@@ -322,6 +322,19 @@ TEST_F(ScoreFileOnDisk, AReadOnlyFileOrDirectoryIsLeftAlone) {
     expectFailedSave(file, "Permission denied");
 }
 
+TEST_F(ScoreFileOnDisk, ASaveKeepsTheNewFileOfAGameStillSaving) {
+    // A process that is alive (this one's parent) may be in the middle of its own save.
+    fs::path living = file;
+    living += ".tmp-" + std::to_string(::getppid());
+    std::ofstream(living) << "half";
+    fs::path unrelated = file.parent_path() / "DELVARO.Dat.tmp-notapid";
+    std::ofstream(unrelated) << "x";
+    ScoreTable table = tableOf({kAnn});
+    saveScoreTable(table, file);
+    EXPECT_TRUE(fs::exists(living));
+    EXPECT_TRUE(fs::exists(unrelated));
+}
+
 TEST_F(ScoreFileOnDisk, AKilledSaveLeavesTheOldTableOrTheNewOneWhole) {
     std::vector<ScoreTable> tables;
     tables.push_back(tableOf({kAnn}));
@@ -364,10 +377,12 @@ TEST_F(ScoreFileOnDisk, AKilledSaveLeavesTheOldTableOrTheNewOneWhole) {
 
         fs::path leftOver = file;
         leftOver += ".tmp-" + std::to_string(child);
-        if (fs::exists(leftOver)) {
-            ++killedMidSave;
-            fs::remove(leftOver);
-        }
+        if (fs::exists(leftOver)) ++killedMidSave;
+    }
+    // The next save clears away what the killed saves left behind.
+    saveScoreTable(tables[0], file);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
     // Not a pass condition, since the timing is the machine's: how often the kill fell inside a save.
     RecordProperty("killedMidSave", killedMidSave);
