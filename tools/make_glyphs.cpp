@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << "// Generated at build time by delvaro_make_glyphs from " << fontPath << ".\n"
         << "// The glyphs are those of Debian's console-data package, distributed under the GPL-2.\n"
-        << "#include \"platform/Glyphs.h\"\n\n#include <algorithm>\n#include <iterator>\n#include <utility>\n\n"
+        << "#include \"platform/Glyphs.h\"\n\n#include <algorithm>\n#include <iterator>\n#include "
+           "<utility>\n\n"
         << "namespace delvaro {\n\nconst std::array<std::array<std::uint8_t, 16>, 256> kGlyphs = {{\n";
     for (std::size_t glyph = 0; glyph < kGlyphCount; ++glyph) {
         out << "    {{";
@@ -115,8 +116,10 @@ int main(int argc, char** argv) {
     }
     out << "};\n\n} // namespace\n\n"
         << "std::optional<std::uint8_t> codePage437FromUnicode(char32_t codePoint) {\n"
-        << "    const auto found = std::lower_bound(std::begin(kUnicodeToGlyph), std::end(kUnicodeToGlyph), codePoint,\n"
-        << "                                        [](const auto& entry, char32_t value) { return entry.first < value; });\n"
+        << "    const auto found = std::lower_bound(std::begin(kUnicodeToGlyph), std::end(kUnicodeToGlyph), "
+           "codePoint,\n"
+        << "                                        [](const auto& entry, char32_t value) { return "
+           "entry.first < value; });\n"
         << "    if (found == std::end(kUnicodeToGlyph) || found->first != codePoint) return std::nullopt;\n"
         << "    return found->second;\n}\n\n} // namespace delvaro\n";
 
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
         }
     }
     if (std::rename(temporary.c_str(), outputPath.c_str()) != 0) {
-        std::fprintf(stderr, "delvaro_make_glyphs: cannot rename %s to %s\n", temporary.c_str(), outputPath.c_str());
+        std::fprintf(stderr, "delvaro_make_glyphs: cannot rename %s to %s\n", temporary.c_str(),
+                     outputPath.c_str());
         return 1;
     }
     return 0;

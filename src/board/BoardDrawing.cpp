@@ -23,16 +23,18 @@ void makeCellSprites(Screen& screen, CellSprites& sprites) {
 void drawGrid(Screen& screen, const BoardGeometry& geometry, std::int16_t boardRows, std::int16_t boardCols) {
     const int right = geometry.gridLeft + geometry.gridWidth;
     const int bottom = geometry.gridTop + geometry.gridHeight;
-    for (int y = geometry.gridTop; y <= geometry.gridTop + geometry.cellHeight * boardRows; y += geometry.cellHeight) {
+    for (int y = geometry.gridTop; y <= geometry.gridTop + geometry.cellHeight * boardRows;
+         y += geometry.cellHeight) {
         screen.drawLine(geometry.gridLeft, y, right, y, LineKind::Line);
     }
-    for (int x = geometry.gridLeft; x <= geometry.gridLeft + geometry.cellWidth * boardCols; x += geometry.cellWidth) {
+    for (int x = geometry.gridLeft; x <= geometry.gridLeft + geometry.cellWidth * boardCols;
+         x += geometry.cellWidth) {
         screen.drawLine(x, geometry.gridTop, x, bottom, LineKind::Line);
     }
 }
 
-void drawCovers(Screen& screen, const Sprite& coverSprite, std::int16_t cursorX, float cursorY, std::int16_t boardRows,
-                std::int16_t boardCols) {
+void drawCovers(Screen& screen, const Sprite& coverSprite, std::int16_t cursorX, float cursorY,
+                std::int16_t boardRows, std::int16_t boardCols) {
     for (float y = cursorY; y <= cursorY + 16.0f * static_cast<float>(boardRows - 1); y += 16) {
         for (int x = cursorX; x <= cursorX + 16 * (boardCols - 1); x += 16) {
             screen.putSprite(x - 7, roundHalfEven(y) - 7, coverSprite, PutAction::Xor);
@@ -40,8 +42,8 @@ void drawCovers(Screen& screen, const Sprite& coverSprite, std::int16_t cursorX,
     }
 }
 
-void drawBoard(Screen& screen, const BoardGeometry& geometry, CellSprites& sprites, std::int16_t cursorX, float cursorY,
-               std::int16_t boardRows, std::int16_t boardCols) {
+void drawBoard(Screen& screen, const BoardGeometry& geometry, CellSprites& sprites, std::int16_t cursorX,
+               float cursorY, std::int16_t boardRows, std::int16_t boardCols) {
     drawBackdrop(screen, geometry);
     screen.locateText(1, 3);
     screen.printItem(kTitle, Separator::EndLine);

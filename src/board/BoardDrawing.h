@@ -37,11 +37,12 @@ void drawBackdrop(Screen& screen, const BoardGeometry& geometry);
 void makeCellSprites(Screen& screen, CellSprites& sprites);
 // boardRows + 1 horizontal lines, then boardCols + 1 vertical ones, in the current colour.
 void drawGrid(Screen& screen, const BoardGeometry& geometry, std::int16_t boardRows, std::int16_t boardCols);
-// A cover on every cell, laid out from the cursor position (which is cell (1, 1) whenever the board is drawn).
-void drawCovers(Screen& screen, const Sprite& coverSprite, std::int16_t cursorX, float cursorY, std::int16_t boardRows,
-                std::int16_t boardCols);
+// A cover on every cell, laid out from the cursor position (which is cell (1, 1) whenever the board is
+// drawn).
+void drawCovers(Screen& screen, const Sprite& coverSprite, std::int16_t cursorX, float cursorY,
+                std::int16_t boardRows, std::int16_t boardCols);
 // The whole board: backdrop, title, cell sprites, grid and covers.
-void drawBoard(Screen& screen, const BoardGeometry& geometry, CellSprites& sprites, std::int16_t cursorX, float cursorY,
-               std::int16_t boardRows, std::int16_t boardCols);
+void drawBoard(Screen& screen, const BoardGeometry& geometry, CellSprites& sprites, std::int16_t cursorX,
+               float cursorY, std::int16_t boardRows, std::int16_t boardCols);
 
 } // namespace delvaro

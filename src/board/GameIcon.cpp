@@ -143,6 +143,8 @@ Image cropIcon(const Screen& screen) {
 
 } // namespace
 
-std::vector<IconPixel> drawGameIcon() { return cropIcon(drawBoardCorner()); }
+std::vector<IconPixel> drawGameIcon() {
+    return cropIcon(drawBoardCorner());
+}
 
 } // namespace delvaro

@@ -18,8 +18,8 @@ constexpr int kPauseRow = 25;
 
 void putBlank(Game& game, PutAction action) {
     ProgramState& state = game.state;
-    game.screen().putSprite(state.cursorX - 7, roundHalfEven(state.cursorY) - 7, state.cellSprites.blankSprite,
-                            action);
+    game.screen().putSprite(state.cursorX - 7, roundHalfEven(state.cursorY) - 7,
+                            state.cellSprites.blankSprite, action);
 }
 
 // One character in the cell's text position, then the colour back to white and the grid over the
@@ -34,10 +34,16 @@ void printInCell(Game& game, int colour, std::string_view character) {
 }
 
 // A count is shown as the last character of its decimal text: its digit alone.
-std::string countCharacter(std::int16_t count) { return std::string(1, static_cast<char>('0' + count % 10)); }
+std::string countCharacter(std::int16_t count) {
+    return std::string(1, static_cast<char>('0' + count % 10));
+}
 
-float& cellUnderCursor(ProgramState& state) { return state.minefield.state(state.cursorRow, state.cursorCol); }
-float mineUnderCursor(const ProgramState& state) { return state.minefield.mine(state.cursorRow, state.cursorCol); }
+float& cellUnderCursor(ProgramState& state) {
+    return state.minefield.state(state.cursorRow, state.cursorCol);
+}
+float mineUnderCursor(const ProgramState& state) {
+    return state.minefield.mine(state.cursorRow, state.cursorCol);
+}
 
 ReviewBoard reviewBoardOf(const ProgramState& state) {
     return {state.geometry, state.minefield, state.cellSprites, state.blastSprites, state.skillLevel};

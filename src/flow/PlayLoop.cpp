@@ -20,11 +20,13 @@ constexpr int kEnterCode = 13;
 // The cursor is the cover sprite XORed over the cell: drawing and erasing are the same put.
 void toggleCursor(Game& game) {
     ProgramState& state = game.state;
-    game.screen().putSprite(state.cursorX - 7, roundHalfEven(state.cursorY) - 7, state.cellSprites.coverSprite,
-                            PutAction::Xor);
+    game.screen().putSprite(state.cursorX - 7, roundHalfEven(state.cursorY) - 7,
+                            state.cellSprites.coverSprite, PutAction::Xor);
 }
 
-int codeOf(char character) { return static_cast<unsigned char>(character); }
+int codeOf(char character) {
+    return static_cast<unsigned char>(character);
+}
 
 } // namespace
 
@@ -35,19 +37,36 @@ void moveCursor(Game& game, int keyCode) {
     const int lastColumnX = geometry.boardX0 + 16 * state.minefield.boardCols - 16;
     bool canMove = false;
     switch (keyCode) {
-    case kUpCode: canMove = state.cursorY != geometry.boardY0; break;
-    case kDownCode: canMove = state.cursorY < lastRowY; break;
-    case kLeftCode: canMove = state.cursorX != geometry.boardX0; break;
-    case kRightCode: canMove = state.cursorX < lastColumnX; break;
-    default: return;
+    case kUpCode:
+        canMove = state.cursorY != geometry.boardY0;
+        break;
+    case kDownCode:
+        canMove = state.cursorY < lastRowY;
+        break;
+    case kLeftCode:
+        canMove = state.cursorX != geometry.boardX0;
+        break;
+    case kRightCode:
+        canMove = state.cursorX < lastColumnX;
+        break;
+    default:
+        return;
     }
     if (!canMove) return;
     toggleCursor(game);
     switch (keyCode) {
-    case kUpCode: state.cursorY -= 16; break;
-    case kDownCode: state.cursorY += 16; break;
-    case kLeftCode: state.cursorX = static_cast<std::int16_t>(state.cursorX - 16); break;
-    default: state.cursorX = static_cast<std::int16_t>(state.cursorX + 16); break;
+    case kUpCode:
+        state.cursorY -= 16;
+        break;
+    case kDownCode:
+        state.cursorY += 16;
+        break;
+    case kLeftCode:
+        state.cursorX = static_cast<std::int16_t>(state.cursorX - 16);
+        break;
+    default:
+        state.cursorX = static_cast<std::int16_t>(state.cursorX + 16);
+        break;
     }
     toggleCursor(game);
 }

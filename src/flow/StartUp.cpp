@@ -19,8 +19,10 @@ void setDefaultSkill(ProgramState& state) {
 }
 
 void sizeGrid(ProgramState& state) {
-    state.geometry.gridWidth = static_cast<std::int16_t>(state.minefield.boardCols * state.geometry.cellWidth);
-    state.geometry.gridHeight = static_cast<std::int16_t>(state.minefield.boardRows * state.geometry.cellHeight);
+    state.geometry.gridWidth =
+        static_cast<std::int16_t>(state.minefield.boardCols * state.geometry.cellWidth);
+    state.geometry.gridHeight =
+        static_cast<std::int16_t>(state.minefield.boardRows * state.geometry.cellHeight);
 }
 
 void drawWholeBoard(Game& game) {

@@ -59,7 +59,8 @@ std::optional<BoardCell> findStartCell(const Minefield& field) {
 
 void coverAllCells(Minefield& field) {
     for (int row = 1; row <= field.boardRows; ++row) {
-        for (int column = 1; column <= field.boardCols; ++column) field.state(row, column) = CellState::Covered;
+        for (int column = 1; column <= field.boardCols; ++column)
+            field.state(row, column) = CellState::Covered;
     }
 }
 

@@ -37,7 +37,9 @@ struct Minefield {
     Grid cellState{};
     float mineCount = 0;
 
-    float& mine(int row, int column) { return mineMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]; }
+    float& mine(int row, int column) {
+        return mineMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    }
     float mine(int row, int column) const {
         return mineMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     }

@@ -1,4 +1,5 @@
-// The text forms of the game's numbers: on screen with a sign position and a trailing blank, and in the score file.
+// The text forms of the game's numbers: on screen with a sign position and a trailing blank, and in the score
+// file.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@ std::string singleText(float value);
 // A 16-bit integer as printed: the sign position, the decimal digits, one trailing blank.
 std::string integerText(std::int16_t value);
 
-// Rounds a single to the nearest integer, halves to even: how the game turns a position or count into an integer.
+// Rounds a single to the nearest integer, halves to even: how the game turns a position or count into an
+// integer.
 std::int32_t roundHalfEven(double value);
 
 // The next whole number toward minus infinity, as the game rules take whole parts.

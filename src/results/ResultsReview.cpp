@@ -14,7 +14,8 @@ namespace {
 constexpr char kMineGlyph = 15;
 constexpr int kPromptRow = 28;
 constexpr std::string_view kFirstPrompt = "Press Enter to toggle between your results & actual. [X] to Exit";
-constexpr std::string_view kContinuePrompt = "Press Enter to toggle between your results & actual. [X] to Continue";
+constexpr std::string_view kContinuePrompt =
+    "Press Enter to toggle between your results & actual. [X] to Continue";
 
 struct CellPlace {
     int centreX;
@@ -98,7 +99,8 @@ void drawPlayerView(Screen& screen, const ReviewBoard& board) {
     }
     drawGrid(screen, board.geometry, field.boardRows, field.boardCols);
     if (exploded) {
-        screen.putSprite(exploded->centreX - 16, exploded->centreY - 16, board.blastSprites.blastMedium, PutAction::Xor);
+        screen.putSprite(exploded->centreX - 16, exploded->centreY - 16, board.blastSprites.blastMedium,
+                         PutAction::Xor);
     }
 }
 

@@ -16,7 +16,9 @@ void fillWithPattern(Screen& screen) {
     }
 }
 
-bool inPanel(int x, int y) { return x >= 0 && x <= 635 && y >= 248 && y <= 440; }
+bool inPanel(int x, int y) {
+    return x >= 0 && x <= 635 && y >= 248 && y <= 440;
+}
 
 TEST(HelpPanel, ShowsItsLinesAndPromptThenClearsExactlyItsRectangle) {
     testing::HeadlessBackend backend;

@@ -39,20 +39,21 @@ void beginKnownGame(GameDriver& driver) {
 // After the cursor has moved away, a drawn cell is a grey square (the cover XORed over it) with its
 // character in its colour XOR 7. Describes the first pixel that differs over the part of the text cell
 // the cover reaches; empty when the cell looks right.
-std::string greySquareMismatch(const Screen& screen, int row, int column, unsigned char character, int glyphColour) {
+std::string greySquareMismatch(const Screen& screen, int row, int column, unsigned char character,
+                               int glyphColour) {
     const int centreX = cellCentreX(column);
     const int centreY = cellCentreY(row);
     const auto& glyph = kGlyphs[character];
     for (int y = centreY - 7; y <= centreY + 6; ++y) {
         for (int x = centreX - 7; x <= centreX + 6; ++x) {
             const bool inTextCell = x >= centreX - 4 && x <= centreX + 3;
-            const bool glyphPixel =
-                inTextCell && (glyph[static_cast<std::size_t>(y - (centreY - 7))] & (0x80 >> (x - (centreX - 4)))) != 0;
+            const bool glyphPixel = inTextCell && (glyph[static_cast<std::size_t>(y - (centreY - 7))] &
+                                                   (0x80 >> (x - (centreX - 4)))) != 0;
             const int expected = glyphPixel ? glyphColour : 7;
             if (screen.pixel(x, y) != expected) {
-                return "cell (" + std::to_string(row) + ", " + std::to_string(column) + ") pixel (" + std::to_string(x) +
-                       ", " + std::to_string(y) + ") is " + std::to_string(screen.pixel(x, y)) + ", not " +
-                       std::to_string(expected);
+                return "cell (" + std::to_string(row) + ", " + std::to_string(column) + ") pixel (" +
+                       std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       std::to_string(screen.pixel(x, y)) + ", not " + std::to_string(expected);
             }
         }
     }
@@ -190,7 +191,7 @@ TEST(MagneticDetection, ThreeUsesAGameAndAMarkedCellSpendsOne) {
         int detections;
     };
     for (const Case& c : {Case{"four presses on unmarked cells", false, 3},
-                         Case{"a marked cell first, then three more", true, 2}}) {
+                          Case{"a marked cell first, then three more", true, 2}}) {
         SCOPED_TRACE(c.name);
         GameDriver driver;
         beginKnownGame(driver);

@@ -69,7 +69,11 @@ struct GameDriver {
 };
 
 // The pixel centre of a board cell.
-inline int cellCentreX(int column) { return 36 + 16 * (column - 1); }
-inline int cellCentreY(int row) { return 39 + 16 * (row - 1); }
+inline int cellCentreX(int column) {
+    return 36 + 16 * (column - 1);
+}
+inline int cellCentreY(int row) {
+    return 39 + 16 * (row - 1);
+}
 
 } // namespace delvaro::testing

@@ -12,7 +12,9 @@ using testing::cellCentreX;
 using testing::cellCentreY;
 using testing::GameDriver;
 
-std::string scanKey(int code) { return std::string{'\0', static_cast<char>(code)}; }
+std::string scanKey(int code) {
+    return std::string{'\0', static_cast<char>(code)};
+}
 
 // An Expert board with no mines, play begun, the cursor on the given cell.
 void beginOnEmptyExpertBoard(GameDriver& driver, int row, int column) {
@@ -126,8 +128,8 @@ TEST(PlayLoop, LocateCursorCellGivesTheCellsTextPosition) {
 }
 
 TEST(PlayLoop, ScoreFieldShowsTheSignPositionAndATrailingBlank) {
-    for (const auto& [score, shown] : {std::pair<std::int16_t, const char*>{3, "Score 3  "}, {-1, "Score-1  "},
-                                       {-12, "Score-12 "}}) {
+    for (const auto& [score, shown] :
+         {std::pair<std::int16_t, const char*>{3, "Score 3  "}, {-1, "Score-1  "}, {-12, "Score-12 "}}) {
         GameDriver driver;
         driver.state.outcome.score = score;
         showScore(driver.game);

@@ -24,8 +24,8 @@ TEST(SkillTable, AnswersFallIntoTheirBands) {
         float density;
     };
     const Case cases[] = {
-        {"0", 2, 24, 9, 1.182f},     {"", 2, 24, 9, 1.182f},     {"1", 1, 12, 6, 1.13f},
-        {"1.5", 1.5f, 12, 6, 1.13f}, {"1.99", 1.99f, 12, 6, 1.13f}, {"-5", -5, 12, 6, 1.13f},
+        {"0", 2, 24, 9, 1.182f},     {"", 2, 24, 9, 1.182f},         {"1", 1, 12, 6, 1.13f},
+        {"1.5", 1.5f, 12, 6, 1.13f}, {"1.99", 1.99f, 12, 6, 1.13f},  {"-5", -5, 12, 6, 1.13f},
         {"2", 2, 24, 9, 1.182f},     {"2.01", 2.01f, 36, 13, 1.31f}, {"3", 3, 36, 13, 1.31f},
         {"7", 7, 36, 13, 1.31f},
     };
@@ -94,8 +94,8 @@ TEST(RunAgain, OnlyTheWholeAnswerROrRRunsAgain) {
         const char* answer;
         bool runsAgain;
     };
-    for (const Case c : {Case{"R", true}, Case{"r", true}, Case{"Q", false}, Case{"q", false}, Case{"", false},
-                         Case{"Run", false}, Case{"x", false}}) {
+    for (const Case c : {Case{"R", true}, Case{"r", true}, Case{"Q", false}, Case{"q", false},
+                         Case{"", false}, Case{"Run", false}, Case{"x", false}}) {
         GameDriver driver;
         driver.backend.type(c.answer);
         EXPECT_EQ(askRunAgain(driver.game), c.runsAgain) << "'" << c.answer << "'";

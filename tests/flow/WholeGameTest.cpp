@@ -77,15 +77,15 @@ TEST(WholeGame, LostThenWonWithEveryMineMarkedAndBothRecorded) {
     queueMoves(backend, at, firstMines.front());
     backend.setClockLater({10, 0, 30, 0});
     backend.addKey("\r");
-    backend.pressEnter();               // the review's first prompt
+    backend.pressEnter(); // the review's first prompt
     snapshotInto(backend, driver.console, actualView);
-    backend.type("a", false);           // the player's board
+    backend.type("a", false); // the player's board
     snapshotInto(backend, driver.console, playerView);
-    backend.type("X", false);           // leave; the player's board stays
-    backend.type("ANN");                // the name
+    backend.type("X", false); // leave; the player's board stays
+    backend.type("ANN");      // the name
     snapshotInto(backend, driver.console, firstTable);
-    backend.pressEnter();               // nothing to delete
-    backend.type("r");                  // run again
+    backend.pressEnter(); // nothing to delete
+    backend.type("r");    // run again
     std::string afterFirstGame;
     backend.addAction([&] { afterFirstGame = fileBytes(driver.scoreFile); });
 
@@ -105,7 +105,7 @@ TEST(WholeGame, LostThenWonWithEveryMineMarkedAndBothRecorded) {
     backend.pressEnter();
     snapshotInto(backend, driver.console, secondActual);
     backend.type("x", false);
-    backend.type("ann");                // the same player, typed in another case
+    backend.type("ann"); // the same player, typed in another case
     backend.pressEnter();
     snapshotInto(backend, driver.console, finalScreen);
     backend.type("q");
@@ -115,7 +115,8 @@ TEST(WholeGame, LostThenWonWithEveryMineMarkedAndBothRecorded) {
     ASSERT_TRUE(actualView && playerView && firstTable && secondActual && finalScreen);
 
     const auto firstMineCount = static_cast<int>(firstMines.size());
-    EXPECT_EQ(rowText(*actualView, 1), " " + std::to_string(firstMineCount) + "  Mines. You found 0   Skill level  1");
+    EXPECT_EQ(rowText(*actualView, 1),
+              " " + std::to_string(firstMineCount) + "  Mines. You found 0   Skill level  1");
     EXPECT_EQ(testing::compareWithReference(*actualView, "game-lost-layout"), "");
     EXPECT_EQ(testing::compareWithReference(*playerView, "game-lost-board"), "");
     EXPECT_EQ(rowText(*firstTable, 3).substr(0, 6), " 1 ANN");

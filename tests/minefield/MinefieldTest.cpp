@@ -69,7 +69,8 @@ TEST(MinePlacement, MineShareFollowsTheDensity) {
         float density;
         double share;
     };
-    for (const Level level : {Level{6, 12, 1.13f, 0.115}, Level{9, 24, 1.182f, 0.154}, Level{13, 36, 1.31f, 0.237}}) {
+    for (const Level level :
+         {Level{6, 12, 1.13f, 0.115}, Level{9, 24, 1.182f, 0.154}, Level{13, 36, 1.31f, 0.237}}) {
         RandomGenerator random;
         double mines = 0;
         double cells = 0;
@@ -152,12 +153,12 @@ TEST(NeighbourCount, EdgesCornersAndTheCellItself) {
         std::int16_t row, column, expected;
     };
     for (const Case c : {
-             Case{1, 1, 3},  // a corner: rows 1-2, columns 1-2
-             Case{1, 3, 1},  // the top edge: 2 x 3
-             Case{2, 1, 3},  // the left edge: 3 x 2
-             Case{4, 5, 4},  // the far corner: the last two rows and columns
-             Case{3, 4, 7},  // a mined cell counts its own mine
-             Case{2, 3, 3},  // inside
+             Case{1, 1, 3}, // a corner: rows 1-2, columns 1-2
+             Case{1, 3, 1}, // the top edge: 2 x 3
+             Case{2, 1, 3}, // the left edge: 3 x 2
+             Case{4, 5, 4}, // the far corner: the last two rows and columns
+             Case{3, 4, 7}, // a mined cell counts its own mine
+             Case{2, 3, 3}, // inside
          }) {
         EXPECT_EQ(countMinesAround(field, c.row, c.column), c.expected) << c.row << "," << c.column;
     }

@@ -32,7 +32,8 @@ TEST(GameSummary, TheLineCharacterForCharacter) {
     EXPECT_EQ(summarise(10, 5, 5, 0).line, " 10  Mines. You found 5   Skill level  2 ");
     // A score above the marked mines brings the part too, with a negative score's sign.
     EXPECT_EQ(summarise(3, 2, 4, 1).line, " 3  Mines. You found 2   Score reduced to 4   Skill level  2 ");
-    EXPECT_EQ(summarise(3, 0, -2, 1, 1.5f).line, " 3  Mines. You found 0   Score reduced to-2   Skill level  1.5 ");
+    EXPECT_EQ(summarise(3, 0, -2, 1, 1.5f).line,
+              " 3  Mines. You found 0   Score reduced to-2   Skill level  1.5 ");
 }
 
 TEST(GameSummary, PointsByTheRulesInTheirOrder) {

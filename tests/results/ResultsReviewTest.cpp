@@ -95,7 +95,8 @@ TEST(ResultsReview, AFinishedGameHasNoBlast) {
     int differing = 0;
     for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
-            const bool nearBlast = x >= blastLeft - 8 && x < blastLeft + 36 && y >= blastTop - 8 && y < blastTop + 33;
+            const bool nearBlast =
+                x >= blastLeft - 8 && x < blastLeft + 36 && y >= blastTop - 8 && y < blastTop + 33;
             if (finished.pixel(x, y) != lost.console.screen().pixel(x, y)) {
                 ++differing;
                 EXPECT_TRUE(nearBlast) << "(" << x << ", " << y << ")";
@@ -118,10 +119,11 @@ TEST(ResultsReview, EveryKeyButXTogglesAndTheLastViewStays) {
         seen.emplace_back(view());
         prompts.push_back(rowText(screen, 28));
     };
-    backend.type("x");  // refused at the first prompt
+    backend.type("x"); // refused at the first prompt
     backend.pressEnter();
     backend.addAction(record);
-    for (const std::string& key : {std::string("a"), std::string{'\0', 72}, std::string("\r"), std::string("7")}) {
+    for (const std::string& key :
+         {std::string("a"), std::string{'\0', 72}, std::string("\r"), std::string("7")}) {
         backend.addKey(key);
         backend.addAction(record);
     }

@@ -3,8 +3,8 @@
 
 #include "platform/Failure.h"
 
-#include <gtest/gtest.h>
 #include "support/TemporaryDirectory.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -116,8 +116,8 @@ TEST(ParseScoreFileText, ReadsWhatIsWrittenAndSomewhatMore) {
         // Whether a number beyond a single's range is too large or too small is its size, not the form it
         // is written in: a tiny one written without an exponent is 0, not the largest single.
         {"numbers beyond a single's range",
-         "\"ANN\",1E39,-1D39,1E-50," + std::string(".") + std::string(50, '0') + "1,-" + std::string(45, '0') +
-             "." + std::string(45, '0') + "1,1" + std::string(40, '0') + "\r\n",
+         "\"ANN\",1E39,-1D39,1E-50," + std::string(".") + std::string(50, '0') + "1,-" +
+             std::string(45, '0') + "." + std::string(45, '0') + "1,1" + std::string(40, '0') + "\r\n",
          {{"ANN", FLT_MAX, -FLT_MAX, 0, 0, 0, FLT_MAX}}},
         {"eleven records", tenRecords() + "\"P11\",1,0,1,10,1,1000\r\n", tenRows()},
         {"a cut record past the tenth is not read", tenRecords() + "\"P11\",1", tenRows()},

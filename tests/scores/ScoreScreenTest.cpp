@@ -3,8 +3,8 @@
 #include "scores/ScoreUpdate.h"
 
 #include "platform/Failure.h"
-#include "support/ScreenText.h"
 #include "support/HeadlessBackend.h"
+#include "support/ScreenText.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +20,10 @@ namespace delvaro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::textAt;
 using testing::HeadlessBackend;
 using testing::rowText;
 using testing::TemporaryDirectory;
+using testing::textAt;
 
 const std::string kTitle = "                            DELVARO";
 const std::string kHeader = "   NAME        WIN   LOSS   FOUND  TIME    POINTS         AVG";

@@ -7,14 +7,18 @@
 
 namespace delvaro::testing {
 
-void HeadlessBackend::addKey(std::string key) { script_.emplace_back(std::move(key)); }
+void HeadlessBackend::addKey(std::string key) {
+    script_.emplace_back(std::move(key));
+}
 
 void HeadlessBackend::type(std::string_view text, bool withEnter) {
     for (char character : text) addKey(std::string(1, character));
     if (withEnter) pressEnter();
 }
 
-void HeadlessBackend::addAction(Action action) { script_.emplace_back(std::move(action)); }
+void HeadlessBackend::addAction(Action action) {
+    script_.emplace_back(std::move(action));
+}
 
 void HeadlessBackend::setClockLater(TimeOfDay time) {
     addAction([this, time] { clock_ = time; });

@@ -40,7 +40,8 @@ void writeScreenPng(const Screen::Pixels& pixels, const std::filesystem::path& f
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::array<png_color, 16> palette{};
     for (std::size_t colour = 0; colour < 16; ++colour) {
-        palette[colour] = {static_cast<png_byte>(kPalette[colour] >> 16), static_cast<png_byte>(kPalette[colour] >> 8),
+        palette[colour] = {static_cast<png_byte>(kPalette[colour] >> 16),
+                           static_cast<png_byte>(kPalette[colour] >> 8),
                            static_cast<png_byte>(kPalette[colour])};
     }
     png_set_PLTE(png, info, palette.data(), 16);
@@ -80,10 +81,12 @@ std::optional<Screen::Pixels> readScreenPng(const std::filesystem::path& file) {
         png_read_row(png, row.data(), nullptr);
         for (int x = 0; x < kScreenWidth; ++x) {
             const std::size_t at = static_cast<std::size_t>(x) * 3;
-            const std::uint32_t rgb = (std::uint32_t{row[at]} << 16) | (std::uint32_t{row[at + 1]} << 8) | row[at + 2];
+            const std::uint32_t rgb =
+                (std::uint32_t{row[at]} << 16) | (std::uint32_t{row[at + 1]} << 8) | row[at + 2];
             const int colour = nearestPaletteColour(rgb);
             if (colour < 0) valid = false;
-            (*pixels)[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour < 0 ? 0 : colour);
+            (*pixels)[static_cast<std::size_t>(y * kScreenWidth + x)] =
+                static_cast<std::uint8_t>(colour < 0 ? 0 : colour);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);

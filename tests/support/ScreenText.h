@@ -11,7 +11,8 @@ namespace delvaro::testing {
 // The character whose glyph the text cell shows (in any colour on black), or nullopt when the cell holds
 // something else. A blank cell reads as a space. Only the top glyphRows pixel rows are compared: a board
 // cell's character has the grid line drawn again over its last row.
-std::optional<unsigned char> characterAt(const Screen& screen, int row, int column, int glyphRows = kGlyphHeight);
+std::optional<unsigned char> characterAt(const Screen& screen, int row, int column,
+                                         int glyphRows = kGlyphHeight);
 
 // The character of a board cell's text position (the grid's bottom line runs through its last pixel row).
 inline std::optional<unsigned char> cellCharacterAt(const Screen& screen, int row, int column) {

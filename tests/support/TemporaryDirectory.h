@@ -19,8 +19,8 @@ class TemporaryDirectory {
     ~TemporaryDirectory() {
         std::error_code ignored;
         // A test may have made the directory read-only; it is removed all the same.
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     TemporaryDirectory(const TemporaryDirectory&) = delete;

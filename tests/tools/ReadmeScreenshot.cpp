@@ -14,7 +14,9 @@ namespace {
 
 using namespace delvaro;
 
-std::string arrow(int code) { return std::string{'\0', static_cast<char>(code)}; }
+std::string arrow(int code) {
+    return std::string{'\0', static_cast<char>(code)};
+}
 
 } // namespace
 
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
     backend.setClock({10, 0, 0, 0});
     auto console = std::make_unique<Console>(backend);
     auto state = std::make_unique<ProgramState>();
-    const std::filesystem::path noScoreFile = std::filesystem::temp_directory_path() / "delvaro-readme-none.Dat";
+    const std::filesystem::path noScoreFile =
+        std::filesystem::temp_directory_path() / "delvaro-readme-none.Dat";
     Game game{*console, *state, noScoreFile};
 
     backend.pressEnter();
@@ -53,8 +56,8 @@ int main(int argc, char** argv) {
     };
     bool queried = false;
     for (int row = std::max(1, startRow - 3); row <= std::min<int>(field.boardRows, startRow + 3); ++row) {
-        for (int column = std::max(1, startColumn - 5); column <= std::min<int>(field.boardCols, startColumn + 5);
-             ++column) {
+        for (int column = std::max(1, startColumn - 5);
+             column <= std::min<int>(field.boardCols, startColumn + 5); ++column) {
             goTo(row, column);
             if (field.mine(row, column) == 0) {
                 press("\r");
