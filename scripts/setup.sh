@@ -12,7 +12,7 @@
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libsdl2-dev zlib1g-dev console-data)
-test_packages=(libgtest-dev googletest libpng-dev xvfb xdotool x11-apps libx11-dev faketime libfaketime desktop-file-utils appstream dpkg-dev groff-base man-db file)
+test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps libx11-dev faketime libfaketime desktop-file-utils appstream dpkg-dev groff-base man-db file)
 bench_packages=(xvfb libx11-dev libxtst-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 
