@@ -1,13 +1,16 @@
-# Shared steps of the real-window tests, sourced by each of them: an Xvfb display of the test's own, the game
-# started in a fresh directory (optionally on a clock the test sets), keys typed through XTEST with
-# xdotool, screenshots taken with xwd and checked by delvaro_screen_check, and the score file's bytes.
+# Shared steps of the real-window tests, sourced by each of them and by the packaging tests: an Xvfb
+# display of the test's own, the game started in a fresh directory (optionally on a clock the test sets),
+# keys typed through XTEST with xdotool, screenshots taken with xwd and checked by delvaro_screen_check,
+# and the score file's bytes.
 #
 # The sourcing script sets before it sources this file:
 #   test_name      names the failure screenshot, OUTPUT_DIR/<test_name>-failed.png
 #   delvaro, screen_check, close_window   the programs; output_dir may be empty
 #   faketime_library (optional)           libfaketime.so.1, for use_fake_clock
 #   field_plan (whole games only)         delvaro_field_plan, for plan_games and expect_view
-# and then calls start_display once.
+# and then calls start_display once. A script that starts the game otherwise than start_game does (through
+# an installed launcher, say) leaves delvaro unset and calls launch_game itself; one that sets an EXIT trap
+# of its own calls stop_session and removes $work in it.
 # shellcheck shell=bash
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-e2e.XXXXXX")
@@ -18,10 +21,16 @@ window=
 run_dir=
 clock_file=
 
-e2e_cleanup() {
+# Ends the game and the display, if they are still running.
+stop_session() {
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
+    return 0
+}
+
+e2e_cleanup() {
+    stop_session
     rm -rf "$work"
 }
 trap e2e_cleanup EXIT
@@ -89,7 +98,16 @@ start_game() {
         clock_environment=(LD_PRELOAD="$faketime_library" FAKETIME_TIMESTAMP_FILE="$clock_file"
             FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC)
     fi
-    (cd "$run_dir" && exec env SDL_AUDIODRIVER=dummy "${clock_environment[@]}" "$delvaro") 2>"$work/game.log" &
+    launch_game "$run_dir" "${clock_environment[@]}" "$delvaro"
+}
+
+# launch_game DIR [ENV_ARGUMENT]... COMMAND [ARG]...: runs COMMAND through env (so with the options and
+# NAME=VALUE settings given before it) in DIR, without sound, its standard error in game.log; game_pid is
+# that process, which must exec the game in the end. Waits for the game's window and focuses it.
+launch_game() {
+    local dir=$1
+    shift
+    (cd "$dir" && export SDL_AUDIODRIVER=dummy && exec env "$@") 2>"$work/game.log" &
     game_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^DELVARO$' | head -n 1) ||
         fail "the game's window did not appear"

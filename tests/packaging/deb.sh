@@ -6,6 +6,7 @@
 # usage: deb.sh BUILD_DIR APP_ID CPACK SCREEN_CHECK CLOSE_WINDOW
 set -euo pipefail
 
+test_name=packaging_deb
 build=$1
 app_id=$2
 cpack=$3
@@ -24,7 +25,6 @@ for file in /usr/bin/delvaro /usr/bin/delvaro-launcher "/usr/share/applications/
     [[ ! -e $file ]] || skip "$file exists outside any package; the test will not overwrite it"
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-deb.XXXXXX")
 # shellcheck source=tests/packaging/game_session.sh
 source "$(dirname "$0")/game_session.sh"
 installed=
@@ -80,7 +80,7 @@ grep -qxF "exec '/usr/bin/delvaro'" /usr/bin/delvaro-launcher || fail "the launc
 
 step "started as the menu starts it, the game makes the player's folder, plays and keeps its score there"
 start_display
-start_game "$exec_line"
+start_game_through "$exec_line"
 expect_folder "$work/home/.local/share/delvaro"
 [[ $(readlink "/proc/$game_pid/exe") == /usr/bin/delvaro ]] ||
     fail "the running game is $(readlink "/proc/$game_pid/exe"), not the installed one"
@@ -89,16 +89,16 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 xdotool search --class "^$wm_class\$" | grep -qx "$window" ||
     fail "the window's class is not StartupWMClass=$wm_class"
 play_recorded_game Packager
-expect_score_file "$work/home/.local/share/delvaro/DELVARO.Dat" Packager
+expect_score_row "$work/home/.local/share/delvaro/DELVARO.Dat" Packager
 
 step "closing the window ends it with status 0"
-start_game "$exec_line"
-close_game
+start_game_through "$exec_line"
+close_game_window
 
 step "dpkg removes it, and the player's scores stay"
 remove_package
 [[ ! -e /usr/bin/delvaro && ! -e /usr/bin/delvaro-launcher && ! -e $desktop ]] ||
     fail "files of the package are left after dpkg -r"
-expect_score_file "$work/home/.local/share/delvaro/DELVARO.Dat" Packager
+expect_score_row "$work/home/.local/share/delvaro/DELVARO.Dat" Packager
 
 echo "deb: all checks passed"

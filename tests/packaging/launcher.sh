@@ -6,14 +6,13 @@
 # usage: launcher.sh BUILD_DIR SCREEN_CHECK CLOSE_WINDOW
 set -euo pipefail
 
+test_name=packaging_launcher
 build=$1
 screen_check=$2
 close_window=$3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-launcher.XXXXXX")
 # shellcheck source=tests/packaging/game_session.sh
 source "$(dirname "$0")/game_session.sh"
-trap 'stop_session; rm -rf "$work"' EXIT
 
 prefix="$work/the player's games"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
@@ -29,29 +28,29 @@ start_display
 default_folder=$work/home/.local/share/delvaro
 
 step "first start without XDG_DATA_HOME: the launcher makes ~/.local/share/delvaro and the game runs there"
-start_game "$launcher"
+start_game_through "$launcher"
 expect_folder "$default_folder"
 
 step "a game played to the end leaves its score file in that folder and nowhere else"
 play_recorded_game Tester
-expect_score_file "$default_folder/DELVARO.Dat" Tester
+expect_score_row "$default_folder/DELVARO.Dat" Tester
 [[ ! -e $work/elsewhere/DELVARO.Dat ]] || fail "the score file landed in the folder the launcher was started from"
 
 step "the next start finds the folder there already"
-start_game "$launcher"
+start_game_through "$launcher"
 expect_folder "$default_folder"
-close_game
-expect_score_file "$default_folder/DELVARO.Dat" Tester
+close_game_window
+expect_score_row "$default_folder/DELVARO.Dat" Tester
 
 step "XDG_DATA_HOME, blanks and all, takes the folder elsewhere"
-start_game "$launcher" XDG_DATA_HOME="$work/data home"
+start_game_through "$launcher" XDG_DATA_HOME="$work/data home"
 expect_folder "$work/data home/delvaro"
-close_game
+close_game_window
 
 step "a relative XDG_DATA_HOME does not count"
-start_game "$launcher" XDG_DATA_HOME=relative/data
+start_game_through "$launcher" XDG_DATA_HOME=relative/data
 expect_folder "$default_folder"
-close_game
+close_game_window
 [[ ! -e $work/elsewhere/relative ]] || fail "the launcher made a folder under a relative XDG_DATA_HOME"
 
 step "without HOME the launcher stops with a message instead of starting the game"
