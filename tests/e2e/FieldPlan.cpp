@@ -14,6 +14,7 @@
 // every mine). The third prints the arrow keys from one cell to another.
 #include "minefield/Minefield.h"
 #include "platform/Random.h"
+#include "support/FieldBuilder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ namespace {
 
 using delvaro::BoardCell;
 using delvaro::Minefield;
+using delvaro::testing::minesOf;
 
 struct Game {
     float skill = 0;
@@ -86,16 +88,6 @@ std::vector<Game> layGames(const std::vector<std::string>& specs) {
         games.push_back(game);
     }
     return games;
-}
-
-std::vector<BoardCell> minesOf(const Minefield& field) {
-    std::vector<BoardCell> mines;
-    for (std::int16_t row = 1; row <= field.boardRows; ++row) {
-        for (std::int16_t column = 1; column <= field.boardCols; ++column) {
-            if (field.mine(row, column) == 1) mines.push_back({row, column});
-        }
-    }
-    return mines;
 }
 
 // The arrow keys from one cell to another: rows first, then columns.

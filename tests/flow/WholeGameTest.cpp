@@ -4,6 +4,7 @@
 
 #include "flow/Program.h"
 
+#include "support/FieldBuilder.h"
 #include "support/PngImage.h"
 #include "support/ScreenText.h"
 
@@ -18,6 +19,7 @@ namespace delvaro {
 namespace {
 
 using testing::HeadlessBackend;
+using testing::minesOf;
 using testing::rowText;
 
 // The field a game will lay: the generator goes on from game to game, so plans are made in order.
@@ -39,16 +41,6 @@ void queueMoves(HeadlessBackend& backend, BoardCell& at, BoardCell to) {
     for (; at.row < to.row; ++at.row) backend.addKey({'\0', 80});
     for (; at.column > to.column; --at.column) backend.addKey({'\0', 75});
     for (; at.column < to.column; ++at.column) backend.addKey({'\0', 77});
-}
-
-std::vector<BoardCell> minesOf(const Minefield& field) {
-    std::vector<BoardCell> mines;
-    for (std::int16_t row = 1; row <= field.boardRows; ++row) {
-        for (std::int16_t column = 1; column <= field.boardCols; ++column) {
-            if (field.mine(row, column) == 1) mines.push_back({row, column});
-        }
-    }
-    return mines;
 }
 
 std::string fileBytes(const std::filesystem::path& file) {

@@ -1,10 +1,11 @@
-// Hand-made minefields for tests, drawn as rows of text: '*' is a mine, anything else an empty cell.
+// Minefields for tests: hand-made ones drawn as rows of text ('*' a mine), and the list of a field's mines.
 #pragma once
 
 #include "minefield/Minefield.h"
 
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace delvaro::testing {
 
@@ -23,6 +24,17 @@ inline Minefield fieldFromRows(std::initializer_list<std::string_view> rows) {
         ++row;
     }
     return field;
+}
+
+// The mined cells of a field, row by row.
+inline std::vector<BoardCell> minesOf(const Minefield& field) {
+    std::vector<BoardCell> mines;
+    for (std::int16_t row = 1; row <= field.boardRows; ++row) {
+        for (std::int16_t column = 1; column <= field.boardCols; ++column) {
+            if (field.mine(row, column) == 1) mines.push_back({row, column});
+        }
+    }
+    return mines;
 }
 
 } // namespace delvaro::testing
