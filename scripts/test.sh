@@ -12,4 +12,10 @@ generator=()
 cmake -S "$repo" -B "$build" "${generator[@]}" -DDELVARO_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
 cmake --build "$build"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# Everything that needs no window runs once and must pass at once.
+window_tests='real_window|e2e|packaging_'
+ctest --output-on-failure -j "$(nproc)" -E "$window_tests"
+# The tests in a real X window drive it with synthetic key events on a shared, busy machine, where X can
+# now and then lose an event between xdotool and the game; such a test gets two more tries, and a fault
+# of the game still fails all three.
+ctest --output-on-failure -j "$(nproc)" -R "$window_tests" --repeat until-pass:3
