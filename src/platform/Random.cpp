@@ -1,7 +1,7 @@
 // The game's pseudo-random generator: a 24-bit linear congruential state seeded from the clock.
 #include "platform/Random.h"
 
-#include <bit>
+#include "platform/BitCast.h"
 
 namespace delvaro {
 
@@ -21,7 +21,7 @@ float RandomGenerator::nextRandom() {
 }
 
 void RandomGenerator::seedRandom(double seed) {
-    const auto pattern = std::bit_cast<std::uint64_t>(seed);
+    const auto pattern = bitCast<std::uint64_t>(seed);
     const auto high = static_cast<std::uint32_t>((pattern >> 48) & 0xFFFF);
     const auto middle = static_cast<std::uint32_t>((pattern >> 32) & 0xFFFF);
     const std::uint32_t mixed = high ^ middle;

@@ -1,9 +1,9 @@
 // The game's random generator: exact values from the start state and the seeding rule.
 #include "platform/Random.h"
+#include "platform/BitCast.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 
 namespace delvaro {
@@ -83,9 +83,9 @@ TEST(Random, SeedingReplacesTheMiddleAndHighBitsOnly) {
 
 TEST(Random, SeedsLowThirtyTwoBitsPlayNoPart) {
     const double seed = 28799.99 / 3.0;
-    const auto pattern = std::bit_cast<std::uint64_t>(seed);
+    const auto pattern = bitCast<std::uint64_t>(seed);
     ASSERT_NE(pattern & 0xFFFFFFFFu, 0u);
-    const double highHalfOnly = std::bit_cast<double>(pattern & 0xFFFFFFFF00000000u);
+    const double highHalfOnly = bitCast<double>(pattern & 0xFFFFFFFF00000000u);
 
     RandomGenerator first;
     RandomGenerator second;
