@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that DELVARO needs and this machine lacks.
 #
-# usage: scripts/setup.sh [build|test|bench|fuzz]
+# usage: scripts/setup.sh [build|test|bench|fuzz|web|web-test]
 #   build  what building and playing need (the default)
 #   test   that, and what the tests need: GoogleTest, libpng, Xvfb, xdotool and xwd for the real window,
 #          and the desktop-file, metadata, packaging and manual-page tools for the install tests
 #   bench  that of build, and Xvfb with the X11 and XTest headers for the benchmark's window and keys
 #   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
+#   web    that of build, and emscripten for the browser build (and node when none is on PATH)
+#   web-test  that of web, and chromium and npm for the browser test and its benchmark
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
 set -euo pipefail
@@ -15,6 +17,11 @@ build_packages=(g++ cmake ninja-build pkg-config libsdl2-dev zlib1g-dev console-
 test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps libx11-dev faketime libfaketime desktop-file-utils appstream dpkg-dev groff-base man-db file)
 bench_packages=(xvfb libx11-dev libxtst-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
+web_packages=(emscripten)
+# A node of one's own on PATH (a newer one, say) is kept: Debian's is installed only when there is none.
+command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
+web_test_packages=(chromium)
+command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
 packages=("${build_packages[@]}")
 case ${1:-build} in
@@ -22,8 +29,10 @@ build) ;;
 test) packages+=("${test_packages[@]}") ;;
 bench) packages+=("${bench_packages[@]}") ;;
 fuzz) packages+=("${fuzz_packages[@]}") ;;
+web) packages+=("${web_packages[@]}") ;;
+web-test) packages+=("${web_packages[@]}" "${web_test_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench|fuzz]" >&2
+    echo "usage: $0 [build|test|bench|fuzz|web|web-test]" >&2
     exit 2
     ;;
 esac

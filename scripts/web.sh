@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds DELVARO for the browser and writes the static site build-web/site/ (index.html, delvaro.js,
+# delvaro.wasm, icon.png), which any static web server can serve. Installs what is missing: emscripten,
+# and node only when none is on PATH.
+#
+# usage: scripts/web.sh [--serve [PORT]]
+#   --serve  then serves the site on 127.0.0.1 (port 8080, or PORT; 0 picks a free one) until Ctrl+C
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$repo/build-web
+serve=false
+port=8080
+case ${1:-} in
+"") ;;
+--serve)
+    serve=true
+    port=${2:-8080}
+    ;;
+*)
+    echo "usage: $0 [--serve [PORT]]" >&2
+    exit 2
+    ;;
+esac
+
+"$repo/scripts/setup.sh" web
+# Debian's emcc finds its JavaScript modules (acorn) through NODE_PATH when the node on PATH is not Debian's.
+if [[ -d /usr/share/nodejs ]]; then
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+fi
+
+# The glyph and icon generators run here, so they are built natively.
+generator=()
+[[ -f $build/native/CMakeCache.txt ]] || generator=(-G Ninja)
+cmake -S "$repo" -B "$build/native" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DDELVARO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build/native" --target delvaro_make_glyphs delvaro_make_icon
+
+generator=()
+[[ -f $build/wasm/CMakeCache.txt ]] || generator=(-G Ninja)
+emcmake cmake -S "$repo" -B "$build/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DDELVARO_MAKE_GLYPHS="$build/native/tools/delvaro_make_glyphs" \
+    -DDELVARO_MAKE_ICON="$build/native/tools/delvaro_make_icon" >/dev/null
+cmake --build "$build/wasm" --target delvaro_site
+rm -rf "$build/site"
+cp -r "$build/wasm/site" "$build/site"
+echo "The site is in $build/site"
+
+if $serve; then
+    exec node "$repo/scripts/web-server.js" "$build/site" "$port"
+fi

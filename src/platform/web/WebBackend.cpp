@@ -1,0 +1,120 @@
+// The browser backend's C++ half. The page (page.js) owns the canvas, the key listener, the audio and the
+// stored score file; the waits here suspend the game (Asyncify) on a promise that a key or a timer
+// resolves, so a game waiting for the player costs no CPU at all.
+#include "platform/web/WebBackend.h"
+
+#include "platform/web/BrowserKeys.h"
+
+#include <emscripten.h>
+
+namespace {
+
+delvaro::web::WebBackend* pageBackend = nullptr;
+
+// These call into page.js, which is linked in front of the module.
+EM_JS(void, showCanvasPixels, (const std::uint32_t* rgba), { delvaroPage.showPixels(rgba); });
+EM_JS(void, ringPageBell, (), { delvaroPage.ringBell(); });
+EM_JS(double, pageTimeOfDay, (), { return delvaroPage.hundredthsSinceMidnight(); });
+EM_JS(void, keepStoredFilesCurrent, (), { delvaroPage.syncScoresIfChanged(); });
+EM_ASYNC_JS(void, sleepUntilKeyDown, (), { await delvaroPage.nextKeyDown(); });
+EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(milliseconds); });
+
+} // namespace
+
+// The page's key listener calls this for every key-down.
+extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_down(const char* key, unsigned modifiers) {
+    return pageBackend == nullptr ? 0 : pageBackend->takeKeyDown(key, modifiers);
+}
+
+namespace delvaro::web {
+
+WebBackend::WebBackend() : canvasPixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+    pageBackend = this;
+}
+
+WebBackend::~WebBackend() {
+    if (pageBackend == this) pageBackend = nullptr;
+}
+
+int WebBackend::takeKeyDown(std::string_view key, unsigned modifiers) {
+    const BrowserKey mapped = mapBrowserKey(key, modifiers);
+    switch (mapped.verdict) {
+    case KeyVerdict::LeftToBrowser:
+        return 0;
+    case KeyVerdict::FullscreenToggle:
+        return 2;
+    case KeyVerdict::Taken:
+        break;
+    }
+    if (!mapped.key) {
+        soundBell();
+    } else if (arrived_.size() < KeyBuffer::kCapacity) {
+        arrived_.push_back(*mapped.key);
+    } else {
+        // Like the PC's keyboard buffer: a key typed while 15 are waiting is lost, with a beep.
+        soundBell();
+    }
+    return 1;
+}
+
+void WebBackend::takeArrivedKeys(KeyBuffer& keys) {
+    while (!arrived_.empty()) {
+        if (!keys.push(std::move(arrived_.front()))) soundBell();
+        arrived_.pop_front();
+    }
+}
+
+void WebBackend::present(const Screen& screen) {
+    if (canvasCurrent_ && screen.pixels() == shown_) return;
+    // ImageData's byte order, red first, is a little-endian word with alpha on top.
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t colour = 0; colour < colours.size(); ++colour) {
+        const std::uint32_t rgb = kPalette[colour];
+        colours[colour] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+    }
+    const std::uint8_t* source = screen.pixels().data();
+    for (std::uint32_t& pixel : canvasPixels_) pixel = colours[*source++ & 0x0F];
+    showCanvasPixels(canvasPixels_.data());
+    shown_ = screen.pixels();
+    canvasCurrent_ = true;
+}
+
+void WebBackend::pollEvents(const Screen& screen, KeyBuffer& keys) {
+    takeArrivedKeys(keys);
+    present(screen);
+}
+
+void WebBackend::waitForKey(const Screen& screen, KeyBuffer& keys) {
+    // A save just before this wait is copied to the browser's lasting storage while the player thinks.
+    keepStoredFilesCurrent();
+    takeArrivedKeys(keys);
+    present(screen);
+    while (keys.empty()) {
+        sleepUntilKeyDown();
+        takeArrivedKeys(keys);
+        present(screen);
+    }
+}
+
+void WebBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) {
+    takeArrivedKeys(keys);
+    present(screen);
+    sleepFor(seconds * 1000.0);
+    takeArrivedKeys(keys);
+}
+
+TimeOfDay WebBackend::timeOfDay() {
+    const auto hundredths = static_cast<long>(pageTimeOfDay());
+    TimeOfDay time;
+    time.hours = static_cast<int>(hundredths / 360000);
+    time.minutes = static_cast<int>(hundredths / 6000 % 60);
+    time.seconds = static_cast<int>(hundredths / 100 % 60);
+    time.hundredths = static_cast<int>(hundredths % 100);
+    return time;
+}
+
+void WebBackend::soundBell() {
+    ringPageBell();
+}
+
+} // namespace delvaro::web

@@ -1,0 +1,43 @@
+// The game in a browser page: the screen on a canvas, the keyboard, the page's clock and the bell.
+#pragma once
+
+#include "platform/Backend.h"
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace delvaro::web {
+
+class WebBackend final : public Backend {
+  public:
+    WebBackend();
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+    ~WebBackend() override;
+
+    void pollEvents(const Screen& screen, KeyBuffer& keys) override;
+    void waitForKey(const Screen& screen, KeyBuffer& keys) override;
+    void pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) override;
+    TimeOfDay timeOfDay() override;
+    void soundBell() override;
+
+    // A key-down from the page, as KeyboardEvent.key and the modifier bits of BrowserKeys.h. Returns 0 when
+    // the browser keeps the key, 1 when the game takes it, 2 for the fullscreen switch. Runs while the game
+    // waits or pauses; the key reaches the game's buffer when that wait looks at its keys.
+    int takeKeyDown(std::string_view key, unsigned modifiers);
+
+  private:
+    void takeArrivedKeys(KeyBuffer& keys);
+    void present(const Screen& screen);
+
+    // Keys the page took since the game last looked, oldest first.
+    std::deque<Key> arrived_;
+    // The screen last put on the canvas, and the same pixels in the canvas's RGBA form.
+    Screen::Pixels shown_{};
+    bool canvasCurrent_ = false;
+    std::vector<std::uint32_t> canvasPixels_;
+};
+
+} // namespace delvaro::web

@@ -1,0 +1,355 @@
+// The browser backend's page half, linked in front of the game's module: the canvas and its scaling, the
+// key listener, the bell through Web Audio, the score file kept in the browser's storage and the two
+// controls under the canvas. WebBackend.cpp calls the functions of delvaroPage.
+'use strict';
+
+var delvaroPage = (function () {
+  var SCREEN_WIDTH = 640;
+  var SCREEN_HEIGHT = 480;
+  // The folder the game runs in; its files live in the browser's IndexedDB between visits.
+  var STORED_FOLDER = '/delvaro';
+  var SCORE_FILE = STORED_FOLDER + '/DELVARO.Dat';
+  // A ten-row table is a few hundred bytes; anything this large is not one.
+  var LARGEST_LOADED_FILE = 1024 * 1024;
+  // The bell: the PC speaker's 800 Hz for a quarter of a second, a square wave at a quarter of full scale.
+  var BELL_FREQUENCY = 800;
+  var BELL_SECONDS = 0.25;
+  var BELL_LEVEL = 8000 / 32768;
+  // The modifier bits of BrowserKeys.h.
+  var ALT_KEY = 1, CONTROL_KEY = 2, META_KEY = 4, ALT_GRAPH = 8;
+  // What delvaro_key_down answers.
+  var KEY_TAKEN = 1, FULLSCREEN_TOGGLE = 2;
+
+  var canvas = document.getElementById('screen');
+  var stage = document.getElementById('stage');
+  var status = document.getElementById('status');
+  var context = canvas.getContext('2d', { alpha: false });
+  var lastPixels = 0;
+
+  // Figures for the page's own tests and benchmark: frames put on the canvas and when.
+  var progress = { frames: 0, firstFrameAt: 0, lastFrameAt: 0, ended: false, storage: 'loading' };
+  window.delvaroProgress = progress;
+
+  function say(text) {
+    status.textContent = text;
+  }
+
+  // ---- the picture: the canvas keeps its 640 x 480 pixels; CSS scales it by the largest whole factor
+  // of device pixels that fits the stage, and the stage's black letterboxes it.
+  function layOut() {
+    var ratio = window.devicePixelRatio || 1;
+    var scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / SCREEN_WIDTH,
+                                                stage.clientHeight * ratio / SCREEN_HEIGHT)));
+    canvas.style.width = (SCREEN_WIDTH * scale / ratio) + 'px';
+    canvas.style.height = (SCREEN_HEIGHT * scale / ratio) + 'px';
+  }
+  window.addEventListener('resize', layOut);
+  document.addEventListener('fullscreenchange', layOut);
+  layOut();
+
+  function putPixels(pointer) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
+    context.putImageData(new ImageData(bytes, SCREEN_WIDTH, SCREEN_HEIGHT), 0, 0);
+  }
+
+  function showPixels(pointer) {
+    lastPixels = pointer;
+    putPixels(pointer);
+    var now = performance.now();
+    if (progress.frames === 0) progress.firstFrameAt = now;
+    progress.lastFrameAt = now;
+    progress.frames++;
+  }
+  // A canvas whose memory the browser took back gets the last frame again, which the game still holds.
+  canvas.addEventListener('contextrestored', function () {
+    if (lastPixels) putPixels(lastPixels);
+  });
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function () {});
+    }
+  }
+
+  // ---- the bell
+  var audio = null;
+  var bellSound = null;
+  var bellsEndAt = 0;
+
+  // Browsers let a page make sound only after a gesture: the first key starts the audio.
+  function startAudio() {
+    if (!audio) {
+      var AudioContextType = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContextType) return;
+      try {
+        audio = new AudioContextType();
+      } catch (error) {
+        return;
+      }
+    }
+    if (audio.state === 'suspended') audio.resume().catch(function () {});
+  }
+
+  // The same samples as the desktop game's: sample i is high in the even half-periods of the tone.
+  function makeBellSound() {
+    var rate = audio.sampleRate;
+    var count = Math.round(rate * BELL_SECONDS);
+    var sound = audio.createBuffer(1, count, rate);
+    var samples = sound.getChannelData(0);
+    for (var index = 0; index < count; index++) {
+      samples[index] = Math.floor(index * 2 * BELL_FREQUENCY / rate) % 2 === 0 ? BELL_LEVEL : -BELL_LEVEL;
+    }
+    return sound;
+  }
+
+  // Starts the tone and returns at once; silent until a key has started the audio. Bells rung faster than
+  // they sound follow one another, but at most one waits behind the one playing.
+  function ringBell() {
+    if (!audio || audio.state !== 'running') return;
+    if (!bellSound) bellSound = makeBellSound();
+    var now = audio.currentTime;
+    if (bellsEndAt - now > BELL_SECONDS) return;
+    var source = audio.createBufferSource();
+    source.buffer = bellSound;
+    source.connect(audio.destination);
+    var startAt = Math.max(now, bellsEndAt);
+    source.start(startAt);
+    bellsEndAt = startAt + BELL_SECONDS;
+  }
+
+  // ---- keys and waits
+  var keyWaiter = null;
+  var keyText = 0;
+  var KEY_TEXT_BYTES = 64;
+
+  function wakeKeyWaiter() {
+    if (keyWaiter) {
+      var wake = keyWaiter;
+      keyWaiter = null;
+      wake();
+    }
+  }
+
+  function nextKeyDown() {
+    return new Promise(function (resolve) {
+      keyWaiter = resolve;
+    });
+  }
+
+  function sleep(milliseconds) {
+    return new Promise(function (resolve) {
+      setTimeout(resolve, Math.max(0, milliseconds));
+    });
+  }
+
+  function modifiersOf(event) {
+    var bits = 0;
+    if (event.altKey) bits |= ALT_KEY;
+    if (event.ctrlKey) bits |= CONTROL_KEY;
+    if (event.metaKey) bits |= META_KEY;
+    if (event.getModifierState && event.getModifierState('AltGraph')) bits |= ALT_GRAPH;
+    return bits;
+  }
+
+  function onKeyDown(event) {
+    startAudio();
+    if (progress.ended) {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        location.reload();
+      }
+      return;
+    }
+    // Text still being composed by an input method is not a key yet; a dead key waits for the next one,
+    // whose key then names the composed character.
+    if (event.isComposing || event.keyCode === 229) return;
+    if (!runtimeInitialized || typeof _delvaro_key_down !== 'function') return;
+    if (!keyText) keyText = _malloc(KEY_TEXT_BYTES);
+    stringToUTF8(event.key, keyText, KEY_TEXT_BYTES);
+    var verdict = _delvaro_key_down(keyText, modifiersOf(event));
+    if (verdict === FULLSCREEN_TOGGLE) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+    } else if (verdict === KEY_TAKEN) {
+      event.preventDefault();
+      wakeKeyWaiter();
+    }
+  }
+  window.addEventListener('keydown', onKeyDown);
+
+  function hundredthsSinceMidnight() {
+    var now = new Date();
+    return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
+           Math.floor(now.getMilliseconds() / 10);
+  }
+
+  // ---- the score file in the browser's storage
+  var storageWorks = true;
+  var syncedState = '';
+  var syncing = false;
+  var afterSync = [];
+  var askedToPersist = false;
+
+  // Every file of the folder with its time and size: a save changes it, so it tells when to copy.
+  function folderState() {
+    return FS.readdir(STORED_FOLDER).filter(function (name) {
+      return name !== '.' && name !== '..';
+    }).map(function (name) {
+      var stat = FS.stat(STORED_FOLDER + '/' + name);
+      return name + ':' + stat.mtime.getTime() + ':' + stat.size;
+    }).sort().join('/');
+  }
+
+  function whenSynced(callback) {
+    if (!syncing && (!storageWorks || folderState() === syncedState)) {
+      callback();
+    } else {
+      afterSync.push(callback);
+      syncScoresIfChanged();
+    }
+  }
+
+  // Copies the folder to IndexedDB when a save has changed it since the last copy; one copy at a time.
+  function syncScoresIfChanged() {
+    if (!storageWorks || syncing) return;
+    var state = folderState();
+    if (state === syncedState) {
+      runAfterSync();
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, function (error) {
+      syncing = false;
+      if (error) {
+        storageWorks = false;
+        progress.storage = 'failed';
+        say('This browser did not keep the score file; download it to keep your scores.');
+        runAfterSync();
+        return;
+      }
+      syncedState = state;
+      progress.storage = 'saved';
+      if (!askedToPersist && navigator.storage && navigator.storage.persist) {
+        // Asked once there is something to keep, so the browser does not clear it to make room.
+        askedToPersist = true;
+        navigator.storage.persist().catch(function () {});
+      }
+      if (folderState() !== syncedState) {
+        syncScoresIfChanged();
+      } else {
+        runAfterSync();
+      }
+    });
+  }
+
+  function runAfterSync() {
+    var callbacks = afterSync;
+    afterSync = [];
+    callbacks.forEach(function (callback) { callback(); });
+  }
+
+  function loadStoredFolder() {
+    FS.mkdir(STORED_FOLDER);
+    try {
+      FS.mount(IDBFS, {}, STORED_FOLDER);
+    } catch (error) {
+      storageWorks = false;
+    }
+    if (!storageWorks) return;
+    addRunDependency('delvaro-stored-folder');
+    FS.syncfs(true, function (error) {
+      if (error) {
+        storageWorks = false;
+        progress.storage = 'unavailable';
+        say('This browser keeps no files for this page: scores last until you leave it.');
+      } else {
+        syncedState = folderState();
+        progress.storage = 'loaded';
+      }
+      removeRunDependency('delvaro-stored-folder');
+    });
+  }
+
+  function downloadScores() {
+    var bytes;
+    try {
+      bytes = FS.readFile(SCORE_FILE);
+    } catch (error) {
+      say('No score file yet: it is written after the first game you put your name to.');
+      return;
+    }
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = 'DELVARO.Dat';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  }
+
+  // A score file from disk replaces the stored one, and the game starts again to read it.
+  function loadScores(file) {
+    if (file.size > LARGEST_LOADED_FILE) {
+      say(file.name + ' is too large to be a score file.');
+      return;
+    }
+    file.arrayBuffer().then(function (buffer) {
+      FS.writeFile(SCORE_FILE, new Uint8Array(buffer));
+      say('Score file loaded; the game starts again with it.');
+      whenSynced(function () { location.reload(); });
+    }, function () {
+      say('Could not read ' + file.name + '.');
+    });
+  }
+
+  var downloadButton = document.getElementById('download');
+  var loadButton = document.getElementById('load');
+  var fileChooser = document.getElementById('file');
+  // The controls never keep the focus, so the game's keys (Enter, the space bar) cannot press them.
+  downloadButton.addEventListener('click', function () {
+    downloadButton.blur();
+    downloadScores();
+  });
+  loadButton.addEventListener('click', function () {
+    loadButton.blur();
+    fileChooser.click();
+  });
+  fileChooser.addEventListener('change', function () {
+    if (fileChooser.files.length > 0) loadScores(fileChooser.files[0]);
+    fileChooser.value = '';
+  });
+
+  // The game has answered the run-again prompt with quit: its last screen stays, the file is stored.
+  function gameEnded() {
+    whenSynced(function () {
+      progress.ended = true;
+      say('DELVARO has ended. Press Enter to play again.');
+    });
+  }
+
+  Module.preRun = [loadStoredFolder];
+  Module.print = function (text) { console.log(text); };
+  Module.printErr = function (text) { console.warn(text); };
+  // The game's standard output is no terminal here, so the bell is not written to it as a character.
+  var outputLine = [];
+  Module.stdout = function (byte) {
+    if (byte === null || byte === 10) {
+      if (outputLine.length) console.log(String.fromCharCode.apply(null, outputLine));
+      outputLine = [];
+    } else {
+      outputLine.push(byte);
+    }
+  };
+
+  return {
+    showPixels: showPixels,
+    ringBell: ringBell,
+    hundredthsSinceMidnight: hundredthsSinceMidnight,
+    syncScoresIfChanged: syncScoresIfChanged,
+    nextKeyDown: nextKeyDown,
+    sleep: sleep,
+    gameEnded: gameEnded,
+  };
+})();
