@@ -7,6 +7,8 @@
 
 #include <emscripten.h>
 
+#include <array>
+
 namespace {
 
 delvaro::web::WebBackend* pageBackend = nullptr;
