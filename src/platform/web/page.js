@@ -26,8 +26,11 @@ var delvaroPage = (function () {
   var context = canvas.getContext('2d', { alpha: false });
   var lastPixels = 0;
 
-  // Figures for the page's own tests and benchmark: frames put on the canvas and when.
-  var progress = { frames: 0, firstFrameAt: 0, lastFrameAt: 0, ended: false, storage: 'loading' };
+  // Figures for the page's own tests and benchmark: frames put on the canvas and when, whether the game
+  // waits for a key, bells rung, and where the stored score file stands.
+  var progress = {
+    frames: 0, firstFrameAt: 0, lastFrameAt: 0, waiting: false, bells: 0, ended: false, storage: 'loading', syncs: 0,
+  };
   window.delvaroProgress = progress;
 
   function say(text) {
@@ -43,8 +46,10 @@ var delvaroPage = (function () {
     canvas.style.width = (SCREEN_WIDTH * scale / ratio) + 'px';
     canvas.style.height = (SCREEN_HEIGHT * scale / ratio) + 'px';
   }
+  // The stage changes size with the window, with fullscreen, and when the line under it wraps.
+  if (window.ResizeObserver) new ResizeObserver(layOut).observe(stage);
+  // A zoom changes the device pixel ratio, and with it the fitting scale.
   window.addEventListener('resize', layOut);
-  document.addEventListener('fullscreenchange', layOut);
   layOut();
 
   function putPixels(pointer) {
@@ -107,6 +112,7 @@ var delvaroPage = (function () {
   // Starts the tone and returns at once; silent until a key has started the audio. Bells rung faster than
   // they sound follow one another, but at most one waits behind the one playing.
   function ringBell() {
+    progress.bells++;
     if (!audio || audio.state !== 'running') return;
     if (!bellSound) bellSound = makeBellSound();
     var now = audio.currentTime;
@@ -128,6 +134,7 @@ var delvaroPage = (function () {
     if (keyWaiter) {
       var wake = keyWaiter;
       keyWaiter = null;
+      progress.waiting = false;
       wake();
     }
   }
@@ -135,6 +142,7 @@ var delvaroPage = (function () {
   function nextKeyDown() {
     return new Promise(function (resolve) {
       keyWaiter = resolve;
+      progress.waiting = true;
     });
   }
 
@@ -231,6 +239,7 @@ var delvaroPage = (function () {
       }
       syncedState = state;
       progress.storage = 'saved';
+      progress.syncs++;
       if (!askedToPersist && navigator.storage && navigator.storage.persist) {
         // Asked once there is something to keep, so the browser does not clear it to make room.
         askedToPersist = true;
