@@ -1,9 +1,9 @@
 // Parsing of the lines typed at the game's prompts: text answers and numbers, with the PC's rules for both.
 #include "platform/LineInput.h"
 
+#include "platform/DecimalNumber.h"
+
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -68,74 +68,17 @@ std::optional<float> parseRadixNumber(std::string_view digits) {
     return withoutNegativeZero(static_cast<float>(static_cast<std::int32_t>(value)));
 }
 
-// A decimal answer: sign, digits, point and digits, exponent with E or D. The value is rounded once, straight
-// from the decimal digits to the nearest single.
+// A decimal answer: sign, digits, point and digits, exponent with E or D, then one optional type mark. The
+// value is rounded once, straight from the decimal digits to the nearest single.
 std::optional<float> parseDecimalNumber(std::string_view text) {
-    std::size_t position = 0;
-    bool negative = false;
-    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
-        negative = text[position] == '-';
-        ++position;
-    }
-
-    std::string number;
-    // Order of magnitude of the first significant digit, to tell an overflow from an underflow.
-    long order = 0;
-    bool significant = false;
-    std::size_t mantissaDigits = 0;
-    while (position < text.size() && isDigit(text[position])) {
-        if (text[position] != '0') significant = true;
-        if (significant) ++order;
-        number += text[position++];
-        ++mantissaDigits;
-    }
-    if (position < text.size() && text[position] == '.') {
-        number += text[position++];
-        while (position < text.size() && isDigit(text[position])) {
-            if (!significant) {
-                if (text[position] != '0')
-                    significant = true;
-                else
-                    --order;
-            }
-            number += text[position++];
-            ++mantissaDigits;
-        }
-    }
-    if (mantissaDigits == 0) return std::nullopt;
-
-    if (position < text.size() &&
-        (text[position] == 'E' || text[position] == 'e' || text[position] == 'D' || text[position] == 'd')) {
-        number += 'e';
-        ++position;
-        bool negativeExponent = false;
-        if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
-            negativeExponent = text[position] == '-';
-            number += text[position++];
-        }
-        long exponent = 0;
-        std::size_t exponentDigits = 0;
-        while (position < text.size() && isDigit(text[position])) {
-            exponent = std::min(exponent * 10 + (text[position] - '0'), 1000000L);
-            number += text[position++];
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0) return std::nullopt;
-        order += negativeExponent ? -exponent : exponent;
-    }
+    const DecimalNumber number = scanDecimalNumber(text);
+    if (number.length == 0) return std::nullopt;
+    std::size_t position = number.length;
     if (position < text.size() && isTypeMark(text[position])) ++position;
     if (position != text.size()) return std::nullopt;
-
-    float value = 0.0f;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large for a single is refused; too small becomes 0.
-        if (order > 0) return std::nullopt;
-        value = 0.0f;
-    } else if (result.ec != std::errc{} || result.ptr != number.data() + number.size()) {
-        return std::nullopt;
-    }
-    return withoutNegativeZero(negative ? -value : value);
+    // Too large for a single is refused; too small becomes 0.
+    if (number.range == DecimalRange::TooLarge) return std::nullopt;
+    return withoutNegativeZero(number.value);
 }
 
 } // namespace

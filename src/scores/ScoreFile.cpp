@@ -1,12 +1,12 @@
 // The score file DELVARO.Dat: its field reader, its writer, and a save that never leaves half a file.
 #include "scores/ScoreFile.h"
 
+#include "platform/DecimalNumber.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <charconv>
 #include <csignal>
 #include <fcntl.h>
@@ -85,62 +85,17 @@ class FieldReader {
         if (separator == '\r' && !atEnd() && text_[position_] == '\n') ++position_;
     }
 
-    // A decimal number as the game writes it (3, -5, .001, 1.234568E+07), with a leading + or a D exponent
-    // also taken; an empty field or text reads as 0, a value beyond a single's range as the largest single.
+    // A decimal number as the game writes it (3, -5, .001, 1.234568E+07), with a leading + (even before the
+    // minus) or a D exponent also taken; an empty field or text reads as 0, a value beyond a single's range
+    // as the largest single, one too small for a single as 0.
     static float numberFrom(std::string_view field) {
-        if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-        const bool negative = !field.empty() && field.front() == '-';
-        const std::string_view magnitude = negative ? field.substr(1) : field;
-        if (magnitude.empty() || !(isDigit(magnitude.front()) || magnitude.front() == '.')) return 0;
-
-        std::string digits(field);
-        for (char& byte : digits)
-            if (byte == 'D' || byte == 'd') byte = 'E';
-        float value = 0;
-        const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (error == std::errc::invalid_argument) return 0;
-        if (error == std::errc::result_out_of_range) {
-            // Too small or too large is told by where the first significant digit stands, exponent included:
-            // .000...1 is as tiny as 1E-50.
-            const auto parsed = static_cast<std::size_t>(stop - digits.data());
-            if (firstDigitPower(std::string_view(digits).substr(0, parsed)) < 0) return 0;
-            return negative ? -FLT_MAX : FLT_MAX;
+        if (!field.empty() && field.front() == '+') {
+            field.remove_prefix(1);
+            if (!field.empty() && field.front() == '+') return 0;
         }
-        return value;
-    }
-
-    static bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
-    // The power of ten of the first significant digit of a decimal number (sign, digits, point, digits,
-    // E and exponent): 2 for 518, -3 for .001 and for 1E-3.
-    static long firstDigitPower(std::string_view number) {
-        std::size_t at = 0;
-        if (at < number.size() && (number[at] == '-' || number[at] == '+')) ++at;
-        long power = -1;
-        bool significant = false;
-        for (; at < number.size() && isDigit(number[at]); ++at) {
-            significant = significant || number[at] != '0';
-            if (significant) ++power;
-        }
-        if (at < number.size() && number[at] == '.') {
-            for (++at; at < number.size() && isDigit(number[at]); ++at) {
-                if (significant) continue;
-                if (number[at] != '0')
-                    significant = true;
-                else
-                    --power;
-            }
-        }
-        if (at < number.size() && (number[at] == 'E' || number[at] == 'e')) {
-            ++at;
-            const bool negativeExponent = at < number.size() && number[at] == '-';
-            if (at < number.size() && (number[at] == '-' || number[at] == '+')) ++at;
-            long exponent = 0;
-            for (; at < number.size() && isDigit(number[at]); ++at)
-                exponent = std::min(exponent * 10 + (number[at] - '0'), 1000000L);
-            power += negativeExponent ? -exponent : exponent;
-        }
-        return power;
+        const DecimalNumber number = scanDecimalNumber(field);
+        if (number.length == 0 || number.range == DecimalRange::TooSmall) return 0;
+        return number.value;
     }
 
     std::string_view text_;
