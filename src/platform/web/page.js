@@ -3,6 +3,7 @@
 // controls under the canvas. WebBackend.cpp calls the functions of delvaroPage.
 'use strict';
 
+performance.mark('delvaro-script-start');
 var delvaroPage = (function () {
   var SCREEN_WIDTH = 640;
   var SCREEN_HEIGHT = 480;
@@ -260,6 +261,7 @@ var delvaroPage = (function () {
   }
 
   function loadStoredFolder() {
+    performance.mark('delvaro-load-folder');
     FS.mkdir(STORED_FOLDER);
     try {
       FS.mount(IDBFS, {}, STORED_FOLDER);
@@ -268,6 +270,19 @@ var delvaroPage = (function () {
     }
     if (!storageWorks) return;
     addRunDependency('delvaro-stored-folder');
+    // The page began opening the database before the module came; IDBFS takes it from its cache.
+    var early = window.delvaroStoredDatabase;
+    if (early && early.readyState !== 'done') {
+      early.addEventListener('success', readStoredFolder);
+      early.addEventListener('error', readStoredFolder);
+    } else {
+      readStoredFolder();
+    }
+  }
+
+  function readStoredFolder() {
+    var early = window.delvaroStoredDatabase;
+    if (early && early.readyState === 'done' && !early.error) IDBFS.dbs[STORED_FOLDER] = early.result;
     FS.syncfs(true, function (error) {
       if (error) {
         storageWorks = false;
@@ -277,6 +292,7 @@ var delvaroPage = (function () {
         syncedState = folderState();
         progress.storage = 'loaded';
       }
+      performance.mark('delvaro-folder-loaded');
       removeRunDependency('delvaro-stored-folder');
     });
   }
@@ -338,7 +354,8 @@ var delvaroPage = (function () {
     });
   }
 
-  Module.preRun = [loadStoredFolder];
+  // Read from IndexedDB while the module is still being compiled; the game starts once both are done.
+  Module.preInit = [loadStoredFolder];
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
   // The game's standard output is no terminal here, so the bell is not written to it as a character.
@@ -352,6 +369,7 @@ var delvaroPage = (function () {
     }
   };
 
+  performance.mark('delvaro-page-ready');
   return {
     showPixels: showPixels,
     ringBell: ringBell,

@@ -1,0 +1,226 @@
+// The browser benchmark: DELVARO's static site against a bare canvas page (the floor), alternating, each
+// run in a fresh headless Chromium. Prints one table with the goals beside the figures: navigation start to
+// the first frame on the canvas, the bytes the page loads (as served and as gzip would send them), key to
+// frame, the renderer processes' memory, and CPU while the page waits 5 s for a key. Not a test: figures
+// for a person to read.
+//
+// usage: node bench/web/bench.js SITE_FOLDER [RUNS]
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+
+const { startServer } = require('../../scripts/web-server.js');
+const web = require('../../tests/web/support.js');
+
+const KEYS_PER_RUN = 40;
+const WAIT_SECONDS = 5;
+
+// ---- processes of one browser, read from /proc
+
+function readProc(pid, file) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/${file}`, 'utf8');
+  } catch (error) {
+    return '';
+  }
+}
+
+function allProcesses() {
+  return fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map((pid) => {
+    const stat = readProc(pid, 'stat');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return {
+      pid: Number(pid),
+      parent: Number(fields[1]),
+      commandLine: readProc(pid, 'cmdline').split('\0').join(' '),
+    };
+  });
+}
+
+// The browser started on this profile folder and every process below it.
+function browserTree(profile) {
+  const processes = allProcesses();
+  const root = processes.find((process) => process.commandLine.includes(`--user-data-dir=${profile}`) &&
+                                           !process.commandLine.includes('--type='));
+  if (!root) throw new Error('cannot find the browser process');
+  const tree = [root];
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const process of processes) {
+      if (!tree.includes(process) && tree.some((member) => member.pid === process.parent)) {
+        tree.push(process);
+        grown = true;
+      }
+    }
+  }
+  return tree;
+}
+
+function isRenderer(process) {
+  return process.commandLine.includes('--type=renderer');
+}
+
+// Proportional set size: each page of memory shared between processes counted in shares.
+function pssKilobytes(pid) {
+  const match = readProc(pid, 'smaps_rollup').match(/^Pss:\s+(\d+) kB/m);
+  return match ? Number(match[1]) : 0;
+}
+
+// Nanoseconds on a CPU so far, summed over the processes: /proc/PID/schedstat's first field.
+function cpuNanoseconds(pids) {
+  return pids.reduce((sum, pid) => sum + Number(readProc(pid, 'schedstat').split(' ')[0] || 0), 0);
+}
+
+// ---- one run: a fresh browser, one page
+
+async function measurePage(url, files) {
+  const browser = await web.launchBrowser({ width: 1400, height: 1100 });
+  try {
+    const page = await browser.context.newPage();
+    const loaded = [];
+    page.on('response', (response) => loaded.push(new URL(response.url()).pathname));
+    await page.goto(url);
+    await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.frames > 0 &&
+                                     window.delvaroProgress.waiting, null, { polling: 10 });
+    const firstFrame = await page.evaluate(() => window.delvaroProgress.firstFrameAt);
+    // Where the time went on DELVARO's page: the marks page.js sets on its way to the first frame.
+    const marks = await page.evaluate(() => Object.fromEntries(
+      performance.getEntriesByType('mark').map((mark) => [mark.name, mark.startTime])));
+
+    // Bytes: each file as served, and as gzip at its best would send it.
+    let raw = 0, gzip = 0;
+    for (const name of loaded) {
+      const file = files(name);
+      if (!file) continue;
+      const bytes = fs.readFileSync(file);
+      raw += bytes.length;
+      gzip += zlib.gzipSync(bytes, { level: 9 }).length;
+    }
+
+    // Memory and CPU once the page waits for a key.
+    await page.waitForTimeout(1000);
+    const tree = browserTree(browser.profile);
+    const renderers = tree.filter(isRenderer).map((process) => process.pid);
+    const memory = renderers.reduce((sum, pid) => sum + pssKilobytes(pid), 0) / 1024;
+    const everyPid = tree.map((process) => process.pid);
+    const rendererBefore = cpuNanoseconds(renderers), browserBefore = cpuNanoseconds(everyPid);
+    await new Promise((resolve) => setTimeout(resolve, WAIT_SECONDS * 1000));
+    const rendererCpu = (cpuNanoseconds(renderers) - rendererBefore) / (WAIT_SECONDS * 1e9) * 100;
+    const browserCpu = (cpuNanoseconds(everyPid) - browserBefore) / (WAIT_SECONDS * 1e9) * 100;
+
+    // Key to frame: from the key-down's time stamp to the frame it brings on the canvas. DELVARO echoes a
+    // typed character at its prompt and takes it back with Backspace; the bare page fills a new colour.
+    await page.evaluate(() => {
+      window.keyDownTimes = [];
+      addEventListener('keydown', (event) => window.keyDownTimes.push(event.timeStamp), true);
+    });
+    const latencies = [];
+    for (let key = 0; key < KEYS_PER_RUN; key++) {
+      const framesBefore = await page.evaluate(() => window.delvaroProgress.frames);
+      await web.press(page, key % 2 === 0 ? 'a' : 'Backspace');
+      await page.waitForFunction((count) => window.delvaroProgress.frames > count &&
+                                            window.delvaroProgress.waiting, framesBefore, { polling: 5 });
+      latencies.push(await page.evaluate(() =>
+        window.delvaroProgress.lastFrameAt - window.keyDownTimes[window.keyDownTimes.length - 1]));
+    }
+    // A return visit: the same page again, its files and its stored folder already in the browser.
+    await page.reload();
+    await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.frames > 0 &&
+                                     window.delvaroProgress.waiting, null, { polling: 10 });
+    const returnFrame = await page.evaluate(() => window.delvaroProgress.firstFrameAt);
+    return { firstFrame, returnFrame, marks, raw, gzip, memory, rendererCpu, browserCpu, latencies };
+  } finally {
+    await browser.close();
+  }
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function percentile(values, fraction) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))];
+}
+
+async function main() {
+  const [siteFolder, runsText] = process.argv.slice(2);
+  if (!siteFolder) {
+    console.error('usage: node bench/web/bench.js SITE_FOLDER [RUNS]');
+    process.exit(2);
+  }
+  const runs = Number(runsText || 10);
+  const bareFolder = __dirname;
+  const site = await startServer(siteFolder, 0);
+  const bare = await startServer(bareFolder, 0);
+  const siteFile = (name) => {
+    const file = path.join(siteFolder, name === '/' ? 'index.html' : name);
+    return fs.existsSync(file) ? file : null;
+  };
+  const bareFile = (name) => (name === '/bare-canvas.html' ? path.join(bareFolder, 'bare-canvas.html') : null);
+
+  const results = { delvaro: [], bare: [] };
+  try {
+    for (let run = 0; run < runs; run++) {
+      // Alternating, so a change in the machine's load falls on both alike.
+      results.bare.push(await measurePage(`${bare.url}bare-canvas.html`, bareFile));
+      results.delvaro.push(await measurePage(site.url, siteFile));
+      process.stderr.write(`run ${run + 1} of ${runs}\n`);
+    }
+  } finally {
+    site.close();
+    bare.close();
+  }
+
+  const summary = (list) => ({
+    firstFrame: median(list.map((run) => run.firstFrame)),
+    firstFrames: list.map((run) => run.firstFrame),
+    returnFrame: median(list.map((run) => run.returnFrame)),
+    mark: (name) => median(list.map((run) => run.marks[name] || 0)),
+    raw: list[0].raw,
+    gzip: list[0].gzip,
+    latency: median(list.flatMap((run) => run.latencies)),
+    latency95: percentile(list.flatMap((run) => run.latencies), 0.95),
+    memory: median(list.map((run) => run.memory)),
+    rendererCpu: Math.max(...list.map((run) => run.rendererCpu)),
+    browserCpu: Math.max(...list.map((run) => run.browserCpu)),
+  });
+  const game = summary(results.delvaro);
+  const floor = summary(results.bare);
+  const ratio = game.firstFrame / floor.firstFrame;
+  const kb = (bytes) => `${(bytes / 1000).toFixed(1)} KB`;
+  const rows = [
+    ['Figure', 'DELVARO', 'Bare canvas page', 'Goal'],
+    [`navigation to first frame, median of ${runs}`, `${game.firstFrame.toFixed(1)} ms`,
+      `${floor.firstFrame.toFixed(1)} ms`, `within 1.2x the bare page (${ratio.toFixed(2)}x)`],
+    [`navigation to first frame on a return visit (reload), median of ${runs}`,
+      `${game.returnFrame.toFixed(1)} ms`, `${floor.returnFrame.toFixed(1)} ms`,
+      `${(game.returnFrame / floor.returnFrame).toFixed(2)}x`],
+    ['bytes loaded, as served / gzip -9', `${kb(game.raw)} / ${kb(game.gzip)}`, `${kb(floor.raw)} / ${kb(floor.gzip)}`,
+      'at most 120 KB gzip'],
+    [`key to frame, median / 95th percentile of ${runs * KEYS_PER_RUN}`,
+      `${game.latency.toFixed(2)} / ${game.latency95.toFixed(2)} ms`,
+      `${floor.latency.toFixed(2)} / ${floor.latency95.toFixed(2)} ms`, 'within 4 ms median'],
+    ['renderer memory (PSS of the renderers), median', `${game.memory.toFixed(1)} MiB`,
+      `${floor.memory.toFixed(1)} MiB`, `${(game.memory - floor.memory).toFixed(1)} MiB more than the bare page`],
+    [`CPU while waiting ${WAIT_SECONDS} s for a key: renderers, highest run`, `${game.rendererCpu.toFixed(1)} %`,
+      `${floor.rendererCpu.toFixed(1)} %`, '0.0 %'],
+    [`CPU while waiting ${WAIT_SECONDS} s: the whole browser, highest run`, `${game.browserCpu.toFixed(1)} %`,
+      `${floor.browserCpu.toFixed(1)} %`, ''],
+  ];
+  for (const row of rows) console.log(`| ${row.join(' | ')} |`);
+  console.log(`DELVARO's first visit, medians: script runs at ${game.mark('delvaro-script-start').toFixed(1)} ms, ` +
+              `stored folder asked for at ${game.mark('delvaro-load-folder').toFixed(1)} ms and read by ` +
+              `${game.mark('delvaro-folder-loaded').toFixed(1)} ms, first frame at ${game.firstFrame.toFixed(1)} ms`);
+  console.log(`first frames (ms): DELVARO ${game.firstFrames.map((value) => value.toFixed(0)).join(' ')}; ` +
+              `bare ${floor.firstFrames.map((value) => value.toFixed(0)).join(' ')}`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
