@@ -16,7 +16,8 @@ void showHelp(Console& console, float& pauseReply) {
 }
 
 void clearHelpPanel(Screen& screen) {
-    screen.drawLine(kHelpPanelLeft, kHelpPanelTop, kHelpPanelRight, kHelpPanelBottom, 0, LineKind::FilledBox);
+    screen.drawLine(kHelpPanelLeft, kHelpPanelTop, kHelpPanelRight, kHelpPanelBottom, Colour::Black,
+                    LineKind::FilledBox);
 }
 
 } // namespace delvaro

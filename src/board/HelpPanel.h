@@ -3,6 +3,7 @@
 
 #include "platform/Console.h"
 #include "platform/Screen.h"
+#include "platform/TextLayout.h"
 
 #include <array>
 #include <string_view>
@@ -19,9 +20,6 @@ inline constexpr std::array<std::string_view, 8> kHelpLines{
     "You may use [M] only 3 times. Warning! an M marked square may have a mine",
     "Press [F] when you've found all the mines, or [q] to Quit.",
 };
-inline constexpr int kFirstHelpRow = 18;
-inline constexpr int kHelpColumn = 5;
-
 // The panel's pixels: x 0-635, y 248-440.
 inline constexpr int kHelpPanelLeft = 0;
 inline constexpr int kHelpPanelTop = 248;

@@ -5,7 +5,9 @@
 #include "results/ResultsReview.h"
 #include "scores/ScoreUpdate.h"
 
-#include "platform/NumberText.h"
+#include "board/Cells.h"
+
+#include "platform/TextLayout.h"
 
 #include <string>
 
@@ -14,28 +16,13 @@ namespace delvaro {
 namespace {
 
 constexpr int kMagneticLimit = 3;
-constexpr int kPauseRow = 25;
 
-void putBlank(Game& game, PutAction action) {
+// Paints the cell under the cursor (located last) and draws the grid again over the edges the blank block
+// covered. The blank takes the cursor's square too: the cursor stays undrawn until it moves.
+void showInCell(Game& game, const CellLook& look) {
     ProgramState& state = game.state;
-    game.screen().putSprite(state.cursorX - 7, roundHalfEven(state.cursorY) - 7,
-                            state.cellSprites.blankSprite, action);
-}
-
-// One character in the cell's text position, then the colour back to white and the grid over the
-// edges the blank block covered. The cursor stays undrawn until it moves.
-void printInCell(Game& game, int colour, std::string_view character) {
-    Screen& screen = game.screen();
-    ProgramState& state = game.state;
-    screen.setTextColor(colour);
-    screen.printItem(character, Separator::EndLine);
-    screen.setTextColor(15);
-    drawGrid(screen, state.geometry, state.minefield.boardRows, state.minefield.boardCols);
-}
-
-// A count is shown as the last character of its decimal text: its digit alone.
-std::string countCharacter(std::int16_t count) {
-    return std::string(1, static_cast<char>('0' + count % 10));
+    paintCell(game.screen(), state.cellSprites, {state.cursorRow, state.cursorCol}, look);
+    drawGrid(game.screen(), state.geometry, state.minefield.boardRows, state.minefield.boardCols);
 }
 
 float& cellUnderCursor(ProgramState& state) {
@@ -67,8 +54,7 @@ bool revealCell(Game& game) {
         return true;
     }
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
-    putBlank(game, PutAction::And);
-    printInCell(game, 6, countCharacter(state.neighbourCount));
+    showInCell(game, countLook(state.neighbourCount));
     cellUnderCursor(state) = static_cast<float>(state.neighbourCount);
     return false;
 }
@@ -76,8 +62,7 @@ bool revealCell(Game& game) {
 void markCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
-    putBlank(game, PutAction::Copy);
-    printInCell(game, 3, "X");
+    showInCell(game, kMarkedLook);
     cellUnderCursor(state) = CellState::Marked;
     if (mineUnderCursor(state) == 1) {
         state.outcome.score = static_cast<std::int16_t>(state.outcome.score + 1);
@@ -88,8 +73,7 @@ void markCell(Game& game) {
 void queryCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
-    putBlank(game, PutAction::And);
-    printInCell(game, 7, "?");
+    showInCell(game, kQueriedLook);
     cellUnderCursor(state) = CellState::Queried;
 }
 
@@ -103,17 +87,15 @@ void detectMagnetic(Game& game) {
     // A marked cell spends the use without showing anything and without the penalty.
     if (cellUnderCursor(state) == CellState::Marked) return;
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
-    putBlank(game, PutAction::And);
-    printInCell(game, 6, countCharacter(state.neighbourCount));
+    showInCell(game, countLook(state.neighbourCount));
 
-    screen.locateText(kPauseRow, 1);
+    screen.locateText(kMagneticPauseAt);
     state.pauseReply = game.console.inputNumber("Press Enter to continue. Your score has been reduced");
 
-    putBlank(game, PutAction::And);
     locateCursorCell(game);
-    printInCell(game, 6, "M");
+    showInCell(game, kMagneticLook);
     state.outcome.score = static_cast<std::int16_t>(state.outcome.score - 1);
-    screen.locateText(kPauseRow, 1);
+    screen.locateText(kMagneticPauseAt);
     screen.printItem(std::string(kTextColumns, ' '), Separator::Stay);
     showScore(game);
 }
@@ -130,7 +112,7 @@ void loseGame(Game& game) {
     state.blastX = static_cast<float>(state.cursorX);
     state.blastY = state.cursorY;
     state.outcome.endTime = game.console.clockSeconds();
-    screen.locateText(18, 10);
+    screen.locateText(kLoseMessageAt);
     screen.printItem("You Lose.", Separator::EndLine);
     playExplosion(game.console, state.blastSprites, state.blastX, state.blastY);
     cellUnderCursor(state) = CellState::Exploded;

@@ -3,7 +3,10 @@
 
 #include "board/HelpPanel.h"
 
+#include "board/Cells.h"
+
 #include "platform/NumberText.h"
+#include "platform/TextLayout.h"
 
 #include <optional>
 
@@ -17,11 +20,14 @@ constexpr int kLeftCode = 75;
 constexpr int kRightCode = 77;
 constexpr int kEnterCode = 13;
 
+PixelPoint cursorCentre(const ProgramState& state) {
+    return {state.cursorX, roundHalfEven(state.cursorY)};
+}
+
 // The cursor is the cover sprite XORed over the cell: drawing and erasing are the same put.
 void toggleCursor(Game& game) {
-    ProgramState& state = game.state;
-    game.screen().putSprite(state.cursorX - 7, roundHalfEven(state.cursorY) - 7,
-                            state.cellSprites.coverSprite, PutAction::Xor);
+    const PixelPoint corner = spriteCorner(cursorCentre(game.state));
+    game.screen().putSprite(corner.x, corner.y, game.state.cellSprites.coverSprite, PutAction::Xor);
 }
 
 int codeOf(char character) {
@@ -32,59 +38,52 @@ int codeOf(char character) {
 
 void moveCursor(Game& game, int keyCode) {
     ProgramState& state = game.state;
-    const BoardGeometry& geometry = state.geometry;
-    const float lastRowY = geometry.boardY0 + 16.0f * static_cast<float>(state.minefield.boardRows) - 16.0f;
-    const int lastColumnX = geometry.boardX0 + 16 * state.minefield.boardCols - 16;
+    const PixelPoint first = cellCentre({1, 1});
+    const PixelPoint last = cellCentre({state.minefield.boardRows, state.minefield.boardCols});
+    // The cursor moves one cell unless it stands at that edge of the board: no wrap, no sound.
     bool canMove = false;
+    int stepX = 0;
+    int stepY = 0;
     switch (keyCode) {
     case kUpCode:
-        canMove = state.cursorY != geometry.boardY0;
+        canMove = state.cursorY != static_cast<float>(first.y);
+        stepY = -BoardGeometry::cellHeight;
         break;
     case kDownCode:
-        canMove = state.cursorY < lastRowY;
+        canMove = state.cursorY < static_cast<float>(last.y);
+        stepY = BoardGeometry::cellHeight;
         break;
     case kLeftCode:
-        canMove = state.cursorX != geometry.boardX0;
+        canMove = state.cursorX != first.x;
+        stepX = -BoardGeometry::cellWidth;
         break;
     case kRightCode:
-        canMove = state.cursorX < lastColumnX;
+        canMove = state.cursorX < last.x;
+        stepX = BoardGeometry::cellWidth;
         break;
     default:
         return;
     }
     if (!canMove) return;
     toggleCursor(game);
-    switch (keyCode) {
-    case kUpCode:
-        state.cursorY -= 16;
-        break;
-    case kDownCode:
-        state.cursorY += 16;
-        break;
-    case kLeftCode:
-        state.cursorX = static_cast<std::int16_t>(state.cursorX - 16);
-        break;
-    default:
-        state.cursorX = static_cast<std::int16_t>(state.cursorX + 16);
-        break;
-    }
+    state.cursorX = static_cast<std::int16_t>(state.cursorX + stepX);
+    state.cursorY += static_cast<float>(stepY);
     toggleCursor(game);
 }
 
 void locateCursorCell(Game& game) {
     ProgramState& state = game.state;
-    const BoardGeometry& geometry = state.geometry;
-    state.cursorRow = static_cast<std::int16_t>(roundHalfEven(state.cursorY - geometry.boardY0) / 16 + 1);
-    state.cursorCol = static_cast<std::int16_t>((state.cursorX - geometry.boardX0) / 16 + 1);
-    const int rowOffset = roundHalfEven(geometry.boardY0) / 16;
-    game.screen().locateText(state.cursorRow + rowOffset, geometry.boardX0 / 8 + 2 * state.cursorCol - 1);
+    const BoardCell cell = cellAt(cursorCentre(state));
+    state.cursorRow = cell.row;
+    state.cursorCol = cell.column;
+    game.screen().locateText(cellTextPosition(cell));
 }
 
 void showScore(Game& game) {
     Screen& screen = game.screen();
-    screen.locateText(1, 65);
+    screen.locateText(kScoreFieldAt);
     screen.printItem("         ", Separator::EndLine);
-    screen.locateText(1, 65);
+    screen.locateText(kScoreFieldAt);
     screen.printItem("Score", Separator::Stay);
     screen.printItem(game.state.outcome.score, Separator::EndLine);
 }
@@ -93,10 +92,7 @@ void placeCursorAtStart(Game& game) {
     ProgramState& state = game.state;
     // With no start cell the cursor stays on cell (1, 1), where start-up put it, and is drawn there too,
     // so the player sees it and the first move does not leave a black square behind.
-    if (const auto start = findStartCell(state.minefield)) {
-        state.cursorY = static_cast<float>(16 * start->row - 16) + state.geometry.boardY0;
-        state.cursorX = static_cast<std::int16_t>(16 * start->column + state.geometry.boardX0 - 16);
-    }
+    if (const auto start = findStartCell(state.minefield)) placeCursorOn(state, *start);
     toggleCursor(game);
 }
 
@@ -110,7 +106,7 @@ void beginPlay(Game& game) {
     placeCursorAtStart(game);
     coverAllCells(field);
     state.outcome.startTime = game.console.clockSeconds();
-    screen.locateText(30, 6);
+    screen.locateText(kHelpLineAt);
     screen.printItem("Press [H] for Help", Separator::Stay);
     state.outcome.lostFlag = 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/BoardDrawing.h"
+#include "board/Cells.h"
 #include "board/Explosion.h"
 #include "minefield/Minefield.h"
 #include "results/GameOutcome.h"
@@ -43,6 +44,13 @@ struct ProgramState {
     ReviewState review;
     ScoreTable scoreTable;
 };
+
+// Puts the cursor's centre on a cell; the cursor is not drawn.
+inline void placeCursorOn(ProgramState& state, BoardCell cell) {
+    const PixelPoint centre = cellCentre(cell);
+    state.cursorX = static_cast<std::int16_t>(centre.x);
+    state.cursorY = static_cast<float>(centre.y);
+}
 
 // How a game ended: on a mine or with F (both reviewed and recorded), or with q.
 enum class GameEnd { Lost, Finished, Quit };

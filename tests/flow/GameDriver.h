@@ -4,6 +4,8 @@
 
 #include "flow/Game.h"
 
+#include "board/Cells.h"
+
 #include "support/HeadlessBackend.h"
 #include "support/TemporaryDirectory.h"
 
@@ -70,10 +72,10 @@ struct GameDriver {
 
 // The pixel centre of a board cell.
 inline int cellCentreX(int column) {
-    return 36 + 16 * (column - 1);
+    return cellCentre({1, static_cast<std::int16_t>(column)}).x;
 }
 inline int cellCentreY(int row) {
-    return 39 + 16 * (row - 1);
+    return cellCentre({static_cast<std::int16_t>(row), 1}).y;
 }
 
 } // namespace delvaro::testing

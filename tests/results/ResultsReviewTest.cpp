@@ -35,11 +35,11 @@ struct ReviewFixture {
     float pauseReply = 0;
 
     explicit ReviewFixture(bool lost) {
-        geometry = {36, 39, 31, 28, 16, 16, 12 * 16, 6 * 16};
+        geometry = BoardGeometry::forBoard(6, 12);
         Screen& screen = console.screen();
         makeBlastSprites(screen, blastSprites);
         screen.clearScreen();
-        drawBoard(screen, geometry, cellSprites, 36, 39, 6, 12);
+        drawBoard(screen, geometry, cellSprites, 6, 12);
         for (int row = 1; row <= 6; ++row) {
             for (int column = 1; column <= 12; ++column) field.state(row, column) = CellState::Covered;
         }
