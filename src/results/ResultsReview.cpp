@@ -1,6 +1,7 @@
 // The results review and its two views.
 #include "results/ResultsReview.h"
 
+#include "results/GameRules.h"
 #include "results/GameSummary.h"
 
 #include "board/Cells.h"
@@ -19,17 +20,14 @@ constexpr std::string_view kContinuePrompt =
 
 } // namespace
 
-void drawActualView(Screen& screen, const ReviewBoard& board, GameOutcome& outcome) {
+void drawActualView(Screen& screen, const ReviewBoard& board, const GameOutcome& outcome) {
     const Minefield& field = board.minefield;
     screen.clearScreen();
-    outcome.found = 0;
-    outcome.wonFlag = 0;
     drawBackdrop(screen, board.geometry);
     for (std::int16_t row = 1; row <= field.boardRows; ++row) {
         for (std::int16_t column = 1; column <= field.boardCols; ++column) {
             screen.locateText(cellTextPosition({row, column}));
             if (field.mine(row, column) > 0) {
-                if (field.state(row, column) == CellState::Marked) outcome.found += 1;
                 screen.setTextColor(mineColour(field.state(row, column)));
                 screen.printItem(std::string_view(&kMineGlyph, 1), Separator::Stay);
                 screen.setTextColor(Colour::White);
@@ -39,7 +37,8 @@ void drawActualView(Screen& screen, const ReviewBoard& board, GameOutcome& outco
         }
         screen.printItem("", Separator::EndLine);
     }
-    showGameSummary(screen, outcome, field.mineCount, board.skillLevel);
+    showGameSummary(
+        screen, summaryFigures(countMarkedMines(field), field.mineCount, outcome.score, board.skillLevel));
     drawGrid(screen, board.geometry, field.boardRows, field.boardCols);
 }
 
@@ -74,6 +73,9 @@ void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outc
     screen.locateText(kReviewPromptAt);
     screen.printItem(kFirstPrompt, Separator::Stay);
     pauseReply = console.inputNumber("");
+    // The board no longer changes, so what the game earned is settled once, as the real layout is first
+    // shown.
+    outcome = settledOutcome(outcome, countMarkedMines(board.minefield), board.minefield.mineCount);
     drawActualView(screen, board, outcome);
     for (;;) {
         while (review.reviewKey.empty()) review.reviewKey = console.waitKey();

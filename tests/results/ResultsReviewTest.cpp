@@ -1,6 +1,8 @@
 // The results review: both views of every kind of cell, the toggle sequence and its prompts.
 #include "results/ResultsReview.h"
 
+#include "results/GameRules.h"
+
 #include "support/FieldBuilder.h"
 #include "support/HeadlessBackend.h"
 #include "support/PngImage.h"
@@ -63,7 +65,7 @@ TEST(ResultsReview, TheLayoutAndTheBoardOfALostGame) {
 
     drawActualView(screen, fixture.board(), fixture.outcome);
     EXPECT_EQ(rowText(screen, 1), " 5  Mines. You found 1   Skill level  1");
-    EXPECT_EQ(fixture.outcome.found, 1.0f) << "then replaced by the score";
+    EXPECT_EQ(countMarkedMines(fixture.field), 1.0f) << "the marked mine (1, 1), not the marked (3, 3)";
     struct Mine {
         int row, column, colour;
     };
