@@ -3,7 +3,7 @@
 
 namespace delvaro {
 
-void showHelp(Console& console, float& pauseReply) {
+void showHelp(Console& console) {
     Screen& screen = console.screen();
     int row = kFirstHelpRow;
     for (std::string_view line : kHelpLines) {
@@ -11,7 +11,7 @@ void showHelp(Console& console, float& pauseReply) {
         screen.printItem(line, Separator::EndLine);
     }
     screen.locateText(row, kHelpColumn);
-    pauseReply = console.inputNumber("Press Enter to clear Help.");
+    console.inputNumber("Press Enter to clear Help.");
     clearHelpPanel(screen);
 }
 

@@ -27,8 +27,8 @@ inline constexpr int kHelpPanelRight = 635;
 inline constexpr int kHelpPanelBottom = 440;
 
 // Prints the help on rows 18-25, waits at "Press Enter to clear Help." on row 26, then clears the panel.
-// The number typed there goes into pauseReply and is never used.
-void showHelp(Console& console, float& pauseReply);
+// The prompt is a pause: it takes a number, as every prompt of the game does, and the number is not used.
+void showHelp(Console& console);
 
 void clearHelpPanel(Screen& screen);
 

@@ -1,21 +1,29 @@
 // The cell commands: uncover, mark, query, Magnetic Detection, finish, and losing on a mine.
-#include "flow/Game.h"
+#include "flow/CellCommands.h"
 
-#include "board/Explosion.h"
-#include "results/ResultsReview.h"
-#include "scores/ScoreUpdate.h"
+#include "flow/PlayLoop.h"
 
+#include "board/BoardDrawing.h"
 #include "board/Cells.h"
+#include "board/Explosion.h"
 
 #include "platform/TextLayout.h"
 
-#include <string>
+#include <array>
+#include <string_view>
 
 namespace delvaro {
 
 namespace {
 
 constexpr int kMagneticLimit = 3;
+
+// A whole text row of blanks.
+constexpr auto kBlankRow = [] {
+    std::array<char, kTextColumns> row{};
+    row.fill(' ');
+    return row;
+}();
 
 // Paints the cell under the cursor (located last) and draws the grid again over the edges the blank block
 // covered. The blank takes the cursor's square too: the cursor stays undrawn until it moves.
@@ -32,31 +40,18 @@ float mineUnderCursor(const ProgramState& state) {
     return state.minefield.mine(state.cursorRow, state.cursorCol);
 }
 
-ReviewBoard reviewBoardOf(const ProgramState& state) {
-    return {state.geometry, state.minefield, state.cellSprites, state.blastSprites, state.skillLevel};
-}
-
-void reviewAndRecord(Game& game) {
-    ProgramState& state = game.state;
-    reviewResults(game.console, reviewBoardOf(state), state.outcome, state.review, state.pauseReply);
-    updateScoreTable(game.console, state.scoreTable, state.outcome, game.scoreFile);
-}
-
 } // namespace
 
-bool revealCell(Game& game) {
+std::optional<GameEnd> revealCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
     state.neighbourCount = 0;
-    if (cellUnderCursor(state) == CellState::Marked) return false;
-    if (mineUnderCursor(state) == 1) {
-        loseGame(game);
-        return true;
-    }
+    if (cellUnderCursor(state) == CellState::Marked) return std::nullopt;
+    if (mineUnderCursor(state) == 1) return GameEnd::Lost;
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
     showInCell(game, countLook(state.neighbourCount));
     cellUnderCursor(state) = static_cast<float>(state.neighbourCount);
-    return false;
+    return std::nullopt;
 }
 
 void markCell(Game& game) {
@@ -89,20 +84,22 @@ void detectMagnetic(Game& game) {
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
     showInCell(game, countLook(state.neighbourCount));
 
+    // The count stays only while this pause waits; the number typed at it is not used.
     screen.locateText(kMagneticPauseAt);
-    state.pauseReply = game.console.inputNumber("Press Enter to continue. Your score has been reduced");
+    game.console.inputNumber("Press Enter to continue. Your score has been reduced");
 
     locateCursorCell(game);
     showInCell(game, kMagneticLook);
     state.outcome.score = static_cast<std::int16_t>(state.outcome.score - 1);
     screen.locateText(kMagneticPauseAt);
-    screen.printItem(std::string(kTextColumns, ' '), Separator::Stay);
+    screen.printItem(std::string_view(kBlankRow.data(), kBlankRow.size()), Separator::Stay);
     showScore(game);
 }
 
-void finishGame(Game& game) {
+GameEnd finishGame(Game& game) {
+    // F does not look at the board: whether the game is won is the review's to decide, from the marks.
     game.state.outcome.endTime = game.console.clockSeconds();
-    reviewAndRecord(game);
+    return GameEnd::Finished;
 }
 
 void loseGame(Game& game) {
@@ -117,7 +114,6 @@ void loseGame(Game& game) {
     playExplosion(game.console, state.blastSprites, state.blastX, state.blastY);
     cellUnderCursor(state) = CellState::Exploded;
     state.outcome.lostFlag = 1;
-    reviewAndRecord(game);
 }
 
 } // namespace delvaro

@@ -1,5 +1,7 @@
 // The play loop: the start of a game, the cursor, the key tests, the score field.
-#include "flow/Game.h"
+#include "flow/PlayLoop.h"
+
+#include "flow/CellCommands.h"
 
 #include "board/HelpPanel.h"
 
@@ -116,26 +118,20 @@ std::optional<GameEnd> handleKey(Game& game) {
     const std::string& key = state.keyPressed;
     std::optional<GameEnd> end;
     // Every test looks at the same key, so one key can run more than one action: the shifted letters
-    // H, P, K and M carry the codes of the arrows and move the cursor as well.
+    // H, P, K and M carry the codes of the arrows and move the cursor as well. The commands' keys differ,
+    // so one key runs at most one command.
     const int lastCode = codeOf(key.back());
     if (lastCode == kUpCode) moveCursor(game, kUpCode);
     if (lastCode == kDownCode) moveCursor(game, kDownCode);
     if (lastCode == kLeftCode) moveCursor(game, kLeftCode);
     if (lastCode == kRightCode) moveCursor(game, kRightCode);
-    if (key == "h" || key == "H") showHelp(game.console, state.pauseReply);
-    if (codeOf(key.front()) == kEnterCode && revealCell(game)) {
-        end = GameEnd::Lost;
-    } else {
-        if (key == "x" || key == "X") markCell(game);
-        if (key == "?") queryCell(game);
-        if (key == "m" || key == "M") detectMagnetic(game);
-        if (key == "f" || key == "F") {
-            finishGame(game);
-            end = GameEnd::Finished;
-        } else if (key == "q") {
-            end = GameEnd::Quit;
-        }
-    }
+    if (key == "h" || key == "H") showHelp(game.console);
+    if (codeOf(key.front()) == kEnterCode) end = revealCell(game);
+    if (key == "x" || key == "X") markCell(game);
+    if (key == "?") queryCell(game);
+    if (key == "m" || key == "M") detectMagnetic(game);
+    if (key == "f" || key == "F") end = finishGame(game);
+    if (key == "q") end = GameEnd::Quit;
     state.keyPressed.clear();
     return end;
 }

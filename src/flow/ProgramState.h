@@ -34,8 +34,6 @@ struct ProgramState {
     std::string keyPressed;
     std::int16_t neighbourCount = 0;
     float magneticUses = 0;
-    // What a "Press Enter" pause read; never used.
-    float pauseReply = 0;
     // The centre of the cell whose mine went off.
     float blastX = 0;
     float blastY = 0;
@@ -51,8 +49,5 @@ inline void placeCursorOn(ProgramState& state, BoardCell cell) {
     state.cursorX = static_cast<std::int16_t>(centre.x);
     state.cursorY = static_cast<float>(centre.y);
 }
-
-// How a game ended: on a mine or with F (both reviewed and recorded), or with q.
-enum class GameEnd { Lost, Finished, Quit };
 
 } // namespace delvaro

@@ -1,5 +1,5 @@
 // Start-up and skill selection, and the run-again prompt.
-#include "flow/Game.h"
+#include "flow/StartUp.h"
 
 #include "board/HelpPanel.h"
 #include "scores/ScoreFile.h"
@@ -64,7 +64,7 @@ void startUp(Game& game) {
     sizeGrid(state);
     makeBlastSprites(screen, state.blastSprites);
     drawWholeBoard(game);
-    showHelp(game.console, state.pauseReply);
+    showHelp(game.console);
 
     screen.locateText(kSkillChoicesAt);
     screen.printItem("(1)Beginner, (2)Novice, (3)Expert", Separator::EndLine);

@@ -67,12 +67,12 @@ void drawPlayerView(Screen& screen, const ReviewBoard& board) {
     }
 }
 
-void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outcome, ReviewState& review,
-                   float& pauseReply) {
+void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outcome, ReviewState& review) {
     Screen& screen = console.screen();
     screen.locateText(kReviewPromptAt);
     screen.printItem(kFirstPrompt, Separator::Stay);
-    pauseReply = console.inputNumber("");
+    // A pause: only a line the number input accepts goes on (x is refused), and the number is not used.
+    console.inputNumber("");
     // The board no longer changes, so what the game earned is settled once, as the real layout is first
     // shown.
     outcome = settledOutcome(outcome, countMarkedMines(board.minefield), board.minefield.mineCount);

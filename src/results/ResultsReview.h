@@ -36,7 +36,6 @@ void drawPlayerView(Screen& screen, const ReviewBoard& board);
 
 // The first prompt, then the real layout, then one view after another on every key until x or X. Settles
 // the outcome (won or not, the points, found) as the real layout is first shown.
-void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outcome, ReviewState& review,
-                   float& pauseReply);
+void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outcome, ReviewState& review);
 
 } // namespace delvaro

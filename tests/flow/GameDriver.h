@@ -3,6 +3,9 @@
 #pragma once
 
 #include "flow/Game.h"
+#include "flow/PlayLoop.h"
+#include "flow/Program.h"
+#include "flow/StartUp.h"
 
 #include "board/Cells.h"
 
@@ -29,10 +32,13 @@ struct GameDriver {
         startUp(game);
     }
 
-    // Runs one key through the play loop's tests.
+    // Runs one key as the program does: the play loop's tests, then the end of the game when the key ended
+    // it.
     std::optional<GameEnd> press(std::string key) {
         state.keyPressed = std::move(key);
-        return handleKey(game);
+        const std::optional<GameEnd> end = handleKey(game);
+        if (end) endGame(game, *end);
+        return end;
     }
 
     // Moves the cursor cell by cell with the arrow keys' own code path.

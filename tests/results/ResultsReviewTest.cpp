@@ -34,7 +34,6 @@ struct ReviewFixture {
     BlastSprites blastSprites;
     GameOutcome outcome;
     ReviewState review;
-    float pauseReply = 0;
 
     explicit ReviewFixture(bool lost) {
         geometry = BoardGeometry::forBoard(6, 12);
@@ -130,7 +129,7 @@ TEST(ResultsReview, EveryKeyButXTogglesAndTheLastViewStays) {
         backend.addAction(record);
     }
     backend.addKey("X");
-    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review, fixture.pauseReply);
+    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review);
 
     EXPECT_EQ(seen, (std::vector<std::string>{"layout", "board", "layout", "board", "layout"}));
     EXPECT_EQ(prompts[0], "") << "the first layout stands without a prompt";
@@ -150,7 +149,7 @@ TEST(ResultsReview, XAtTheFirstPromptIsRedoneAndXLeavesFromTheBoardToo) {
     backend.pressEnter();
     backend.addKey("k");
     backend.addKey("x");
-    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review, fixture.pauseReply);
+    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review);
     ASSERT_TRUE(atRedo);
     // Moving down from row 29 scrolls rows 1-29 up, so the lines stand one row higher each time.
     EXPECT_EQ(rowText(*atRedo, 27), "Press Enter to toggle between your results & actual. [X] to Exit? x");
