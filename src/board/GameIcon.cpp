@@ -54,13 +54,16 @@ Screen drawBoardCorner() {
     return screen;
 }
 
-// The square around the frame in the palette's colours; black that reaches the edge of the square
-// without crossing the frame is the background and becomes transparent.
-Image cropIcon(const Screen& screen) {
-    Image image(kCropSide * kCropSide);
-    std::vector<bool> background(image.size(), false);
+// The colour number at a point of the square around the frame.
+std::uint8_t colourInSquare(const Screen& screen, int x, int y) {
+    return screen.pixel(kCropLeft + x, kCropTop + y);
+}
+
+// The black of the square that reaches its edge without crossing the frame: the background, filled from
+// every pixel of the edge.
+std::array<bool, kCropSide * kCropSide> backgroundOf(const Screen& screen) {
+    std::array<bool, kCropSide * kCropSide> background{};
     std::vector<int> pending;
-    const auto colourAt = [&](int x, int y) { return screen.pixel(kCropLeft + x, kCropTop + y); };
     for (int i = 0; i < kCropSide; ++i) {
         for (const auto& [x, y] : {std::array{i, 0}, {i, kCropSide - 1}, {0, i}, {kCropSide - 1, i}}) {
             pending.push_back(y * kCropSide + x);
@@ -71,18 +74,25 @@ Image cropIcon(const Screen& screen) {
         pending.pop_back();
         const int x = at % kCropSide;
         const int y = at / kCropSide;
-        if (background[static_cast<std::size_t>(at)] || colourAt(x, y) != static_cast<int>(Colour::Black))
-            continue;
-        background[static_cast<std::size_t>(at)] = true;
+        const auto index = static_cast<std::size_t>(at);
+        if (background[index] || colourInSquare(screen, x, y) != static_cast<int>(Colour::Black)) continue;
+        background[index] = true;
         if (x > 0) pending.push_back(at - 1);
         if (x < kCropSide - 1) pending.push_back(at + 1);
         if (y > 0) pending.push_back(at - kCropSide);
         if (y < kCropSide - 1) pending.push_back(at + kCropSide);
     }
+    return background;
+}
+
+// The square around the frame in the palette's colours, its background transparent.
+Image cropIcon(const Screen& screen) {
+    const std::array<bool, kCropSide* kCropSide> background = backgroundOf(screen);
+    Image image(kCropSide * kCropSide);
     for (int y = 0; y < kCropSide; ++y) {
         for (int x = 0; x < kCropSide; ++x) {
             const auto index = static_cast<std::size_t>(y * kCropSide + x);
-            const std::uint32_t rgb = kPalette[colourAt(x, y)];
+            const std::uint32_t rgb = kPalette[colourInSquare(screen, x, y)];
             image[index] = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                             static_cast<std::uint8_t>(rgb),
                             static_cast<std::uint8_t>(background[index] ? 0 : 255)};
