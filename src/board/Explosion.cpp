@@ -10,24 +10,25 @@ namespace delvaro {
 namespace {
 
 struct BlastLine {
-    int x1, y1, x2, y2, colour;
+    int x1, y1, x2, y2;
+    Colour colour;
 };
 
 // Short coloured lines about the blast centre (100, 100), in drawing order.
 constexpr std::array<BlastLine, 13> kBlastPicture{{
-    {100, 100, 100, 117, 7},
-    {100, 100, 100, 83, 4},
-    {100, 102, 120, 105, 15},
-    {100, 100, 80, 98, 2},
-    {100, 103, 118, 117, 3},
-    {100, 100, 110, 90, 7},
-    {100, 97, 90, 120, 8},
-    {100, 100, 90, 90, 9},
-    {80, 80, 70, 70, 10},
-    {115, 115, 129, 129, 11},
-    {108, 97, 135, 77, 12},
-    {85, 125, 70, 140, 5},
-    {100, 130, 100, 140, 7},
+    {100, 100, 100, 117, Colour::LightGrey},
+    {100, 100, 100, 83, Colour::Red},
+    {100, 102, 120, 105, Colour::White},
+    {100, 100, 80, 98, Colour::Green},
+    {100, 103, 118, 117, Colour::Cyan},
+    {100, 100, 110, 90, Colour::LightGrey},
+    {100, 97, 90, 120, Colour::DarkGrey},
+    {100, 100, 90, 90, Colour::LightBlue},
+    {80, 80, 70, 70, Colour::LightGreen},
+    {115, 115, 129, 129, Colour::LightCyan},
+    {108, 97, 135, 77, Colour::LightRed},
+    {85, 125, 70, 140, Colour::Magenta},
+    {100, 130, 100, 140, Colour::LightGrey},
 }};
 
 // The first two sprites hold only the first five lines.
@@ -75,7 +76,7 @@ void playExplosion(Console& console, const BlastSprites& sprites, float blastX, 
     const int centreX = roundHalfEven(blastX);
     const int centreY = roundHalfEven(blastY);
     for (int pass = 0; pass < kPasses; ++pass) {
-        screen.drawCircle(centreX, centreY, 2, 7);
+        screen.drawCircle(centreX, centreY, 2, Colour::LightGrey);
         console.pause(kSecondsPerPut);
         for (const SpriteFlicker& flicker : kFlickers) {
             const Sprite& sprite = sprites.*flicker.sprite;

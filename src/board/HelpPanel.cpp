@@ -3,7 +3,7 @@
 
 namespace delvaro {
 
-void showHelp(Console& console, float& pauseReply) {
+void showHelp(Console& console) {
     Screen& screen = console.screen();
     int row = kFirstHelpRow;
     for (std::string_view line : kHelpLines) {
@@ -11,12 +11,13 @@ void showHelp(Console& console, float& pauseReply) {
         screen.printItem(line, Separator::EndLine);
     }
     screen.locateText(row, kHelpColumn);
-    pauseReply = console.inputNumber("Press Enter to clear Help.");
+    console.inputNumber("Press Enter to clear Help.");
     clearHelpPanel(screen);
 }
 
 void clearHelpPanel(Screen& screen) {
-    screen.drawLine(kHelpPanelLeft, kHelpPanelTop, kHelpPanelRight, kHelpPanelBottom, 0, LineKind::FilledBox);
+    screen.drawLine(kHelpPanelLeft, kHelpPanelTop, kHelpPanelRight, kHelpPanelBottom, Colour::Black,
+                    LineKind::FilledBox);
 }
 
 } // namespace delvaro

@@ -3,6 +3,7 @@
 
 #include "platform/Console.h"
 #include "platform/Screen.h"
+#include "platform/TextLayout.h"
 
 #include <array>
 #include <string_view>
@@ -19,9 +20,6 @@ inline constexpr std::array<std::string_view, 8> kHelpLines{
     "You may use [M] only 3 times. Warning! an M marked square may have a mine",
     "Press [F] when you've found all the mines, or [q] to Quit.",
 };
-inline constexpr int kFirstHelpRow = 18;
-inline constexpr int kHelpColumn = 5;
-
 // The panel's pixels: x 0-635, y 248-440.
 inline constexpr int kHelpPanelLeft = 0;
 inline constexpr int kHelpPanelTop = 248;
@@ -29,8 +27,8 @@ inline constexpr int kHelpPanelRight = 635;
 inline constexpr int kHelpPanelBottom = 440;
 
 // Prints the help on rows 18-25, waits at "Press Enter to clear Help." on row 26, then clears the panel.
-// The number typed there goes into pauseReply and is never used.
-void showHelp(Console& console, float& pauseReply);
+// The prompt is a pause: it takes a number, as every prompt of the game does, and the number is not used.
+void showHelp(Console& console);
 
 void clearHelpPanel(Screen& screen);
 

@@ -1,41 +1,36 @@
 // The cell commands: uncover, mark, query, Magnetic Detection, finish, and losing on a mine.
-#include "flow/Game.h"
+#include "flow/CellCommands.h"
 
+#include "flow/PlayLoop.h"
+
+#include "board/BoardDrawing.h"
+#include "board/Cells.h"
 #include "board/Explosion.h"
-#include "results/ResultsReview.h"
-#include "scores/ScoreUpdate.h"
 
-#include "platform/NumberText.h"
+#include "platform/TextLayout.h"
 
-#include <string>
+#include <array>
+#include <string_view>
 
 namespace delvaro {
 
 namespace {
 
 constexpr int kMagneticLimit = 3;
-constexpr int kPauseRow = 25;
 
-void putBlank(Game& game, PutAction action) {
+// A whole text row of blanks.
+constexpr auto kBlankRow = [] {
+    std::array<char, kTextColumns> row{};
+    row.fill(' ');
+    return row;
+}();
+
+// Paints the cell under the cursor (located last) and draws the grid again over the edges the blank block
+// covered. The blank takes the cursor's square too: the cursor stays undrawn until it moves.
+void showInCell(Game& game, const CellLook& look) {
     ProgramState& state = game.state;
-    game.screen().putSprite(state.cursorX - 7, roundHalfEven(state.cursorY) - 7,
-                            state.cellSprites.blankSprite, action);
-}
-
-// One character in the cell's text position, then the colour back to white and the grid over the
-// edges the blank block covered. The cursor stays undrawn until it moves.
-void printInCell(Game& game, int colour, std::string_view character) {
-    Screen& screen = game.screen();
-    ProgramState& state = game.state;
-    screen.setTextColor(colour);
-    screen.printItem(character, Separator::EndLine);
-    screen.setTextColor(15);
-    drawGrid(screen, state.geometry, state.minefield.boardRows, state.minefield.boardCols);
-}
-
-// A count is shown as the last character of its decimal text: its digit alone.
-std::string countCharacter(std::int16_t count) {
-    return std::string(1, static_cast<char>('0' + count % 10));
+    paintCell(game.screen(), state.cellSprites, {state.cursorRow, state.cursorCol}, look);
+    drawGrid(game.screen(), state.geometry, state.minefield.boardRows, state.minefield.boardCols);
 }
 
 float& cellUnderCursor(ProgramState& state) {
@@ -45,39 +40,24 @@ float mineUnderCursor(const ProgramState& state) {
     return state.minefield.mine(state.cursorRow, state.cursorCol);
 }
 
-ReviewBoard reviewBoardOf(const ProgramState& state) {
-    return {state.geometry, state.minefield, state.cellSprites, state.blastSprites, state.skillLevel};
-}
-
-void reviewAndRecord(Game& game) {
-    ProgramState& state = game.state;
-    reviewResults(game.console, reviewBoardOf(state), state.outcome, state.review, state.pauseReply);
-    updateScoreTable(game.console, state.scoreTable, state.outcome, game.scoreFile);
-}
-
 } // namespace
 
-bool revealCell(Game& game) {
+std::optional<GameEnd> revealCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
     state.neighbourCount = 0;
-    if (cellUnderCursor(state) == CellState::Marked) return false;
-    if (mineUnderCursor(state) == 1) {
-        loseGame(game);
-        return true;
-    }
+    if (cellUnderCursor(state) == CellState::Marked) return std::nullopt;
+    if (mineUnderCursor(state) == 1) return GameEnd::Lost;
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
-    putBlank(game, PutAction::And);
-    printInCell(game, 6, countCharacter(state.neighbourCount));
+    showInCell(game, countLook(state.neighbourCount));
     cellUnderCursor(state) = static_cast<float>(state.neighbourCount);
-    return false;
+    return std::nullopt;
 }
 
 void markCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
-    putBlank(game, PutAction::Copy);
-    printInCell(game, 3, "X");
+    showInCell(game, kMarkedLook);
     cellUnderCursor(state) = CellState::Marked;
     if (mineUnderCursor(state) == 1) {
         state.outcome.score = static_cast<std::int16_t>(state.outcome.score + 1);
@@ -88,8 +68,7 @@ void markCell(Game& game) {
 void queryCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
-    putBlank(game, PutAction::And);
-    printInCell(game, 7, "?");
+    showInCell(game, kQueriedLook);
     cellUnderCursor(state) = CellState::Queried;
 }
 
@@ -103,24 +82,24 @@ void detectMagnetic(Game& game) {
     // A marked cell spends the use without showing anything and without the penalty.
     if (cellUnderCursor(state) == CellState::Marked) return;
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
-    putBlank(game, PutAction::And);
-    printInCell(game, 6, countCharacter(state.neighbourCount));
+    showInCell(game, countLook(state.neighbourCount));
 
-    screen.locateText(kPauseRow, 1);
-    state.pauseReply = game.console.inputNumber("Press Enter to continue. Your score has been reduced");
+    // The count stays only while this pause waits; the number typed at it is not used.
+    screen.locateText(kMagneticPauseAt);
+    game.console.inputNumber("Press Enter to continue. Your score has been reduced");
 
-    putBlank(game, PutAction::And);
     locateCursorCell(game);
-    printInCell(game, 6, "M");
+    showInCell(game, kMagneticLook);
     state.outcome.score = static_cast<std::int16_t>(state.outcome.score - 1);
-    screen.locateText(kPauseRow, 1);
-    screen.printItem(std::string(kTextColumns, ' '), Separator::Stay);
+    screen.locateText(kMagneticPauseAt);
+    screen.printItem(std::string_view(kBlankRow.data(), kBlankRow.size()), Separator::Stay);
     showScore(game);
 }
 
-void finishGame(Game& game) {
+GameEnd finishGame(Game& game) {
+    // F does not look at the board: whether the game is won is the review's to decide, from the marks.
     game.state.outcome.endTime = game.console.clockSeconds();
-    reviewAndRecord(game);
+    return GameEnd::Finished;
 }
 
 void loseGame(Game& game) {
@@ -130,12 +109,11 @@ void loseGame(Game& game) {
     state.blastX = static_cast<float>(state.cursorX);
     state.blastY = state.cursorY;
     state.outcome.endTime = game.console.clockSeconds();
-    screen.locateText(18, 10);
+    screen.locateText(kLoseMessageAt);
     screen.printItem("You Lose.", Separator::EndLine);
     playExplosion(game.console, state.blastSprites, state.blastX, state.blastY);
     cellUnderCursor(state) = CellState::Exploded;
     state.outcome.lostFlag = 1;
-    reviewAndRecord(game);
 }
 
 } // namespace delvaro

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/BoardDrawing.h"
+#include "board/Cells.h"
 #include "board/Explosion.h"
 #include "minefield/Minefield.h"
 #include "results/GameOutcome.h"
@@ -33,8 +34,6 @@ struct ProgramState {
     std::string keyPressed;
     std::int16_t neighbourCount = 0;
     float magneticUses = 0;
-    // What a "Press Enter" pause read; never used.
-    float pauseReply = 0;
     // The centre of the cell whose mine went off.
     float blastX = 0;
     float blastY = 0;
@@ -44,7 +43,11 @@ struct ProgramState {
     ScoreTable scoreTable;
 };
 
-// How a game ended: on a mine or with F (both reviewed and recorded), or with q.
-enum class GameEnd { Lost, Finished, Quit };
+// Puts the cursor's centre on a cell; the cursor is not drawn.
+inline void placeCursorOn(ProgramState& state, BoardCell cell) {
+    const PixelPoint centre = cellCentre(cell);
+    state.cursorX = static_cast<std::int16_t>(centre.x);
+    state.cursorY = static_cast<float>(centre.y);
+}
 
 } // namespace delvaro

@@ -1,11 +1,11 @@
 // Start-up and skill selection, and the run-again prompt.
-#include "flow/Game.h"
+#include "flow/StartUp.h"
 
 #include "board/HelpPanel.h"
 #include "scores/ScoreFile.h"
 
 #include "platform/Failure.h"
-#include "platform/NumberText.h"
+#include "platform/TextLayout.h"
 
 namespace delvaro {
 
@@ -19,16 +19,13 @@ void setDefaultSkill(ProgramState& state) {
 }
 
 void sizeGrid(ProgramState& state) {
-    state.geometry.gridWidth =
-        static_cast<std::int16_t>(state.minefield.boardCols * state.geometry.cellWidth);
-    state.geometry.gridHeight =
-        static_cast<std::int16_t>(state.minefield.boardRows * state.geometry.cellHeight);
+    state.geometry = BoardGeometry::forBoard(state.minefield.boardRows, state.minefield.boardCols);
 }
 
 void drawWholeBoard(Game& game) {
     ProgramState& state = game.state;
-    drawBoard(game.screen(), state.geometry, state.cellSprites, state.cursorX, state.cursorY,
-              state.minefield.boardRows, state.minefield.boardCols);
+    drawBoard(game.screen(), state.geometry, state.cellSprites, state.minefield.boardRows,
+              state.minefield.boardCols);
 }
 
 } // namespace
@@ -55,14 +52,8 @@ void startUp(Game& game) {
     Screen& screen = game.screen();
     screen.clearScreen();
 
-    state.cursorX = 36;
-    state.cursorY = 39;
-    state.geometry.boardX0 = state.cursorX;
-    state.geometry.boardY0 = state.cursorY;
-    state.geometry.gridTop = static_cast<std::int16_t>(roundHalfEven(state.cursorY - 8));
-    state.geometry.gridLeft = static_cast<std::int16_t>(state.cursorX - 8);
-    state.geometry.cellHeight = 16;
-    state.geometry.cellWidth = 16;
+    // The board is drawn with the cursor on cell (1, 1); play moves it to the start cell.
+    placeCursorOn(state, {1, 1});
 
     screen.openGraphicsScreen();
     screen.clearScreen();
@@ -73,11 +64,11 @@ void startUp(Game& game) {
     sizeGrid(state);
     makeBlastSprites(screen, state.blastSprites);
     drawWholeBoard(game);
-    showHelp(game.console, state.pauseReply);
+    showHelp(game.console);
 
-    screen.locateText(20, 5);
+    screen.locateText(kSkillChoicesAt);
     screen.printItem("(1)Beginner, (2)Novice, (3)Expert", Separator::EndLine);
-    screen.locateText(21, 5);
+    screen.locateText(kSkillPromptAt);
     state.skillLevel = game.console.inputNumber("Enter a number");
     applySkillLevel(state);
 

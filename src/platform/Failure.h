@@ -18,12 +18,11 @@ class RuntimeFailure : public std::runtime_error {
 // It is not a failure: it unwinds the whole game to the program's exit.
 struct QuitRequested {};
 
-// Runs one step of the game under the failure rule: a RuntimeFailure ends the step, writes one line to
-// standard error (never to the game screen) and returns normally to the caller.
-template <class Step> void runStep(std::string_view stepName, Step&& step);
-
 void reportSwallowedFailure(std::string_view stepName, const RuntimeFailure& failure);
 
+// Runs one step of the game under the failure rule: a RuntimeFailure ends the step, writes one line to
+// standard error (never to the game screen) and returns normally to the caller. Only the steps that can
+// fail run under it: reading the score file at start-up and the score-table step, which saves it.
 template <class Step> void runStep(std::string_view stepName, Step&& step) {
     try {
         step();

@@ -15,6 +15,34 @@ inline constexpr int kTextColumns = 80;
 inline constexpr int kGlyphWidth = 8;
 inline constexpr int kGlyphHeight = 16;
 
+// The 16 colours of the PC's palette by their names; each stands for its colour number, 0 to 15.
+enum class Colour : std::uint8_t {
+    Black,
+    Blue,
+    Green,
+    Cyan,
+    Red,
+    Magenta,
+    Brown,
+    LightGrey,
+    DarkGrey,
+    LightBlue,
+    LightGreen,
+    LightCyan,
+    LightRed,
+    LightMagenta,
+    Yellow,
+    White,
+};
+
+// A place on the text grid: row 1-30, column 1-80.
+struct TextPosition {
+    int row = 1;
+    int column = 1;
+
+    bool operator==(const TextPosition&) const = default;
+};
+
 // What printItem does with the text cursor after an item.
 enum class Separator { Stay, NextZone, EndLine };
 
@@ -47,8 +75,10 @@ class Screen {
     // Every pixel to colour 0 and the text cursor to row 1, column 1.
     void clearScreen();
     void setTextColor(int colour);
+    void setTextColor(Colour colour) { setTextColor(static_cast<int>(colour)); }
     // Moves the text cursor; row 1-30, column 1-80.
     void locateText(int row, int column);
+    void locateText(TextPosition at) { locateText(at.row, at.column); }
 
     // Prints an item at the text cursor in the current colour, with the game's wrapping rules.
     void printItem(std::string_view text, Separator separator);
@@ -57,9 +87,15 @@ class Screen {
 
     // A line or filled box between two corners, both ends included, in the given or the current colour.
     void drawLine(int x1, int y1, int x2, int y2, int colour, LineKind kind);
+    void drawLine(int x1, int y1, int x2, int y2, Colour colour, LineKind kind) {
+        drawLine(x1, y1, x2, y2, static_cast<int>(colour), kind);
+    }
     void drawLine(int x1, int y1, int x2, int y2, LineKind kind);
     // A one-pixel circle outline.
     void drawCircle(int centreX, int centreY, int radius, int colour);
+    void drawCircle(int centreX, int centreY, int radius, Colour colour) {
+        drawCircle(centreX, centreY, radius, static_cast<int>(colour));
+    }
 
     Sprite captureSprite(int x1, int y1, int x2, int y2) const;
     void putSprite(int x, int y, const Sprite& sprite, PutAction action);

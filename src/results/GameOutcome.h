@@ -8,7 +8,7 @@ namespace delvaro {
 struct GameOutcome {
     // The running score: +1 for X on a mine, -1 for each Magnetic Detection.
     std::int16_t score = 0;
-    // Marked mines while the real layout is drawn; after the summary line, the value of score.
+    // What the score table records as FOUND: the review sets it to score (not to the marked mines).
     float found = 0;
     float lostFlag = 0;
     float wonFlag = 0;

@@ -28,14 +28,14 @@ struct ReviewState {
 };
 
 // Clears the screen; every mine as glyph 15 (green when marked, yellow when queried, red otherwise), the
-// summary line, the grid. Counts the marked mines into outcome.found first.
-void drawActualView(Screen& screen, const ReviewBoard& board, GameOutcome& outcome);
+// summary line, the grid.
+void drawActualView(Screen& screen, const ReviewBoard& board, const GameOutcome& outcome);
 
 // Redraws only the board area as the player left it, the exploded cell with its rings and blast.
 void drawPlayerView(Screen& screen, const ReviewBoard& board);
 
-// The first prompt, then the real layout, then one view after another on every key until x or X.
-void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outcome, ReviewState& review,
-                   float& pauseReply);
+// The first prompt, then the real layout, then one view after another on every key until x or X. Settles
+// the outcome (won or not, the points, found) as the real layout is first shown.
+void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outcome, ReviewState& review);
 
 } // namespace delvaro

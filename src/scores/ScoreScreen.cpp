@@ -1,7 +1,6 @@
 // The score table screen: title, header and one line a row, and the loop that deletes names from it.
-#include "scores/ScoreUpdate.h"
+#include "scores/ScoreScreen.h"
 
-#include "platform/Failure.h"
 #include "platform/NumberText.h"
 
 #include <cstdint>
@@ -47,7 +46,7 @@ void showScoreTable(Screen& screen, const ScoreTable& table) {
 
 void runDeletionLoop(Console& console, ScoreTable& table) {
     for (;;) {
-        runStep("showScoreTable", [&] { showScoreTable(console.screen(), table); });
+        showScoreTable(console.screen(), table);
         // The prompt stands on the line after the last row.
         const std::string playerName = console.inputLine(kDeletionPrompt);
         if (playerName.empty()) return;

@@ -2,7 +2,9 @@
 #include "scores/ScoreUpdate.h"
 
 #include "platform/Failure.h"
+#include "platform/TextLayout.h"
 #include "scores/ScoreFile.h"
+#include "scores/ScoreScreen.h"
 
 #include <string>
 
@@ -25,14 +27,14 @@ std::string readPlayerName(Console& console) {
 
 void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
                   const std::filesystem::path& file) {
-    console.screen().locateText(25, 1);
+    console.screen().locateText(kNamePromptAt);
     const std::string playerName = readPlayerName(console);
     if (playerName.empty()) return;
 
     const float elapsed = elapsedSeconds(outcome);
     mergeGameResult(table, playerName, outcome);
     outcome.startTime = elapsed;
-    runStep("orderScoreTable", [&] { orderScoreTable(table); });
+    orderScoreTable(table);
 
     try {
         runDeletionLoop(console, table);

@@ -9,13 +9,6 @@
 
 namespace delvaro {
 
-// Prints the table on a cleared screen: title, header and rows, the text cursor on the line after them.
-void showScoreTable(Screen& screen, const ScoreTable& table);
-
-// Shows the table, asks for names to delete and deletes them, until the player presses Enter on an empty
-// line.
-void runDeletionLoop(Console& console, ScoreTable& table);
-
 // The whole step, under the failure rule. Changes outcome.startTime into the elapsed seconds, as the game
 // does. A RuntimeFailure (the save, in practice) ends the step with one line on standard error. Closing the
 // window at the deletion prompt saves the table as it stands before QuitRequested goes on; at the name prompt

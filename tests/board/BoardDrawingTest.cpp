@@ -20,7 +20,7 @@ struct DrawnBoard {
 std::unique_ptr<DrawnBoard> drawAt(BoardSize size) {
     auto board = std::make_unique<DrawnBoard>();
     board->screen.openGraphicsScreen();
-    drawBoard(board->screen, geometryFor(size), board->sprites, 36, 39, size.rows, size.cols);
+    drawBoard(board->screen, geometryFor(size), board->sprites, size.rows, size.cols);
     return board;
 }
 

@@ -39,8 +39,7 @@ TEST(HelpPanel, ShowsItsLinesAndPromptThenClearsExactlyItsRectangle) {
         promptColumnEnd = shown.cursorColumn() - 1;
     };
     backend.pressEnter();
-    float reply = -1;
-    showHelp(console, reply);
+    showHelp(console);
 
     ASSERT_EQ(rowsShown.size(), 9u);
     for (std::size_t line = 0; line < kHelpLines.size(); ++line) {
@@ -48,7 +47,7 @@ TEST(HelpPanel, ShowsItsLinesAndPromptThenClearsExactlyItsRectangle) {
     }
     EXPECT_EQ(rowsShown[8], "Press Enter to clear Help.? ");
     EXPECT_EQ(promptColumnEnd, 32);
-    EXPECT_EQ(reply, 0.0f);
+    EXPECT_TRUE(backend.scriptFinished()) << "Enter alone clears the help";
 
     for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
@@ -65,9 +64,9 @@ TEST(HelpPanel, ARejectedReplyAsksAgainBelowAndOnlyThenClears) {
     screen.openGraphicsScreen();
     backend.type("abc");
     backend.type("7");
-    float reply = 0;
-    showHelp(console, reply);
-    EXPECT_EQ(reply, 7.0f);
+    showHelp(console);
+    EXPECT_TRUE(backend.scriptFinished()) << "the second answer, a number, clears the help";
+    EXPECT_FALSE(backend.ranOutOfKeys);
     // "Redo from start" stood on row 27 inside the panel and is gone; the second prompt on row 28 is
     // cut by the panel's lower edge at pixel row 440, so its bottom rows stay.
     EXPECT_EQ(testing::rowText(screen, 27), "");

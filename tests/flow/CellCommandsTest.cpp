@@ -250,6 +250,54 @@ TEST(EndOfGame, EnterOnAMineBeepsLosesAndExplodes) {
     EXPECT_TRUE(driver.backend.scriptFinished());
 }
 
+TEST(EndOfGame, TheKeysOnlyReportTheEndAndTheTopLevelPlaysIt) {
+    struct Case {
+        std::string name;
+        std::string key;
+        GameEnd end;
+        bool reviewed;
+    };
+    const Case cases[] = {
+        {"Enter on a mine", kEnter, GameEnd::Lost, true},
+        {"F", "F", GameEnd::Finished, true},
+        {"q", "q", GameEnd::Quit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDriver driver;
+        beginKnownGame(driver);
+        driver.moveCursorTo(1, 1);
+        driver.backend.setClock({12, 0, 42, 0});
+        const Screen::Pixels before = driver.screen().pixels();
+        driver.state.keyPressed = c.key;
+        EXPECT_EQ(handleKey(driver.game), c.end);
+        // The key changed neither the screen nor the board and read no key: the end is still to come.
+        EXPECT_EQ(driver.screen().pixels(), before);
+        EXPECT_EQ(driver.backend.bellCount, 0);
+        EXPECT_EQ(driver.state.minefield.state(1, 1), CellState::Covered);
+        EXPECT_EQ(driver.state.outcome.lostFlag, 0.0f);
+        EXPECT_EQ(driver.state.outcome.endTime, c.end == GameEnd::Finished ? 43242.0f : 0.0f);
+        EXPECT_FALSE(driver.backend.ranOutOfKeys);
+
+        if (c.reviewed) {
+            driver.backend.pressEnter(); // the review's first prompt
+            driver.backend.type("X", false);
+            driver.backend.type(""); // no name
+        }
+        endGame(driver.game, c.end);
+        EXPECT_TRUE(driver.backend.scriptFinished());
+        EXPECT_FALSE(driver.backend.ranOutOfKeys);
+        const bool lost = c.end == GameEnd::Lost;
+        EXPECT_EQ(driver.backend.bellCount, lost ? 1 : 0);
+        EXPECT_EQ(driver.state.minefield.state(1, 1), lost ? CellState::Exploded : CellState::Covered);
+        EXPECT_EQ(driver.state.outcome.lostFlag, lost ? 1.0f : 0.0f);
+        EXPECT_EQ(driver.state.outcome.endTime, c.end == GameEnd::Quit ? 0.0f : 43242.0f);
+        if (!c.reviewed) {
+            EXPECT_EQ(driver.screen().pixels(), before) << "q ends with nothing shown";
+        }
+    }
+}
+
 TEST(EndOfGame, FAtOnceReviewsAndOffersTheScoreTable) {
     GameDriver driver;
     beginKnownGame(driver);

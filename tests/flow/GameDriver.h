@@ -3,6 +3,11 @@
 #pragma once
 
 #include "flow/Game.h"
+#include "flow/PlayLoop.h"
+#include "flow/Program.h"
+#include "flow/StartUp.h"
+
+#include "board/Cells.h"
 
 #include "support/HeadlessBackend.h"
 #include "support/TemporaryDirectory.h"
@@ -27,10 +32,13 @@ struct GameDriver {
         startUp(game);
     }
 
-    // Runs one key through the play loop's tests.
+    // Runs one key as the program does: the play loop's tests, then the end of the game when the key ended
+    // it.
     std::optional<GameEnd> press(std::string key) {
         state.keyPressed = std::move(key);
-        return handleKey(game);
+        const std::optional<GameEnd> end = handleKey(game);
+        if (end) endGame(game, *end);
+        return end;
     }
 
     // Moves the cursor cell by cell with the arrow keys' own code path.
@@ -70,10 +78,10 @@ struct GameDriver {
 
 // The pixel centre of a board cell.
 inline int cellCentreX(int column) {
-    return 36 + 16 * (column - 1);
+    return cellCentre({1, static_cast<std::int16_t>(column)}).x;
 }
 inline int cellCentreY(int row) {
-    return 39 + 16 * (row - 1);
+    return cellCentre({static_cast<std::int16_t>(row), 1}).y;
 }
 
 } // namespace delvaro::testing

@@ -101,6 +101,38 @@ TEST(PaletteTest, IsTheStandardSixteenColours) {
     }
 }
 
+TEST(PaletteTest, ColourNamesAreThePCsNamesInPaletteOrder) {
+    const std::pair<Colour, std::uint32_t> named[] = {
+        {Colour::Black, 0x000000},     {Colour::Blue, 0x0000AA},         {Colour::Green, 0x00AA00},
+        {Colour::Cyan, 0x00AAAA},      {Colour::Red, 0xAA0000},          {Colour::Magenta, 0xAA00AA},
+        {Colour::Brown, 0xAA5500},     {Colour::LightGrey, 0xAAAAAA},    {Colour::DarkGrey, 0x555555},
+        {Colour::LightBlue, 0x5555FF}, {Colour::LightGreen, 0x55FF55},   {Colour::LightCyan, 0x55FFFF},
+        {Colour::LightRed, 0xFF5555},  {Colour::LightMagenta, 0xFF55FF}, {Colour::Yellow, 0xFFFF55},
+        {Colour::White, 0xFFFFFF},
+    };
+    int number = 0;
+    for (const auto& [colour, rgb] : named) {
+        EXPECT_EQ(static_cast<int>(colour), number) << "colour " << number;
+        EXPECT_EQ(kPalette[static_cast<std::size_t>(colour)], rgb) << "colour " << number;
+        ++number;
+    }
+    // The named forms of the drawing calls draw what the numbered ones do.
+    Screen byName;
+    Screen byNumber;
+    byName.setTextColor(Colour::Brown);
+    byNumber.setTextColor(6);
+    byName.drawLine(3, 4, 40, 9, Colour::LightCyan, LineKind::FilledBox);
+    byNumber.drawLine(3, 4, 40, 9, 11, LineKind::FilledBox);
+    byName.drawCircle(100, 100, 7, Colour::Yellow);
+    byNumber.drawCircle(100, 100, 7, 14);
+    byName.locateText(TextPosition{12, 34});
+    byNumber.locateText(12, 34);
+    EXPECT_EQ(byName.textColor(), 6);
+    EXPECT_EQ(byName.pixels(), byNumber.pixels());
+    EXPECT_EQ(byName.cursorRow(), 12);
+    EXPECT_EQ(byName.cursorColumn(), 34);
+}
+
 TEST_F(ScreenTest, OpenGraphicsScreenStartsBlackWithWhiteText) {
     paintPattern();
     screen.setTextColor(3);

@@ -1,6 +1,8 @@
 // The results review: both views of every kind of cell, the toggle sequence and its prompts.
 #include "results/ResultsReview.h"
 
+#include "results/GameRules.h"
+
 #include "support/FieldBuilder.h"
 #include "support/HeadlessBackend.h"
 #include "support/PngImage.h"
@@ -32,14 +34,13 @@ struct ReviewFixture {
     BlastSprites blastSprites;
     GameOutcome outcome;
     ReviewState review;
-    float pauseReply = 0;
 
     explicit ReviewFixture(bool lost) {
-        geometry = {36, 39, 31, 28, 16, 16, 12 * 16, 6 * 16};
+        geometry = BoardGeometry::forBoard(6, 12);
         Screen& screen = console.screen();
         makeBlastSprites(screen, blastSprites);
         screen.clearScreen();
-        drawBoard(screen, geometry, cellSprites, 36, 39, 6, 12);
+        drawBoard(screen, geometry, cellSprites, 6, 12);
         for (int row = 1; row <= 6; ++row) {
             for (int column = 1; column <= 12; ++column) field.state(row, column) = CellState::Covered;
         }
@@ -63,7 +64,7 @@ TEST(ResultsReview, TheLayoutAndTheBoardOfALostGame) {
 
     drawActualView(screen, fixture.board(), fixture.outcome);
     EXPECT_EQ(rowText(screen, 1), " 5  Mines. You found 1   Skill level  1");
-    EXPECT_EQ(fixture.outcome.found, 1.0f) << "then replaced by the score";
+    EXPECT_EQ(countMarkedMines(fixture.field), 1.0f) << "the marked mine (1, 1), not the marked (3, 3)";
     struct Mine {
         int row, column, colour;
     };
@@ -128,7 +129,7 @@ TEST(ResultsReview, EveryKeyButXTogglesAndTheLastViewStays) {
         backend.addAction(record);
     }
     backend.addKey("X");
-    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review, fixture.pauseReply);
+    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review);
 
     EXPECT_EQ(seen, (std::vector<std::string>{"layout", "board", "layout", "board", "layout"}));
     EXPECT_EQ(prompts[0], "") << "the first layout stands without a prompt";
@@ -148,7 +149,7 @@ TEST(ResultsReview, XAtTheFirstPromptIsRedoneAndXLeavesFromTheBoardToo) {
     backend.pressEnter();
     backend.addKey("k");
     backend.addKey("x");
-    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review, fixture.pauseReply);
+    reviewResults(fixture.console, fixture.board(), fixture.outcome, fixture.review);
     ASSERT_TRUE(atRedo);
     // Moving down from row 29 scrolls rows 1-29 up, so the lines stand one row higher each time.
     EXPECT_EQ(rowText(*atRedo, 27), "Press Enter to toggle between your results & actual. [X] to Exit? x");

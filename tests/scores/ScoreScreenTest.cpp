@@ -1,4 +1,5 @@
 // The score table screen and the whole score-table step, driven through the headless backend.
+#include "scores/ScoreScreen.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreUpdate.h"
 

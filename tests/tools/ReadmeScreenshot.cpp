@@ -1,6 +1,8 @@
 // Plays the start of a Novice game through the headless backend and writes its screen as a PNG: the
 // README's screenshot. Usage: delvaro_readme_screenshot OUTPUT.png
 #include "flow/Game.h"
+#include "flow/PlayLoop.h"
+#include "flow/StartUp.h"
 
 #include "support/HeadlessBackend.h"
 #include "support/PngImage.h"

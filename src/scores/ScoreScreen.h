@@ -1,0 +1,17 @@
+// The score table's screen: the table shown on a cleared screen, and the loop that deletes names from it.
+#pragma once
+
+#include "scores/ScoreTable.h"
+
+#include "platform/Console.h"
+
+namespace delvaro {
+
+// Prints the table on a cleared screen: title, header and rows, the text cursor on the line after them.
+void showScoreTable(Screen& screen, const ScoreTable& table);
+
+// Shows the table, asks for names to delete and deletes them, until the player presses Enter on an empty
+// line.
+void runDeletionLoop(Console& console, ScoreTable& table);
+
+} // namespace delvaro
