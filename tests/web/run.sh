@@ -8,7 +8,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-native=${1:?usage: tests/web/run.sh NATIVE_TEST_BUILD}
+native=$(cd "${1:?usage: tests/web/run.sh NATIVE_TEST_BUILD}" && pwd)
 
 "$repo/scripts/setup.sh" web-test
 "$repo/scripts/web.sh"
