@@ -84,8 +84,10 @@ std::string Console::readRawLine() {
                 beep();
                 continue;
             }
-            line += key.front();
-            echo(character == kTab ? ' ' : key.front());
+            // Tab is echoed as a blank and kept as one, so the line holds what the player saw.
+            const char kept = character == kTab ? ' ' : key.front();
+            line += kept;
+            echo(kept);
         }
     }
     screen_.printItem("", Separator::EndLine);

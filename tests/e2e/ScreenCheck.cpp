@@ -11,6 +11,7 @@
 //                                for text in a board cell, whose last pixel row is the cell's grid line and
 //                                whose paper is the grey cover in the review's view of the player's board
 //   pixel X Y COLOUR             the picture's pixel (X, Y) has colour number COLOUR
+//   same PNG                     every pixel of the picture is the one in PNG (saved before by --save-png)
 // Exit status: 0 when every check holds, 1 when one fails, 2 when the screenshot cannot be used.
 #include "platform/Glyphs.h"
 #include "platform/Screen.h"
@@ -335,6 +336,26 @@ int run(int argc, char** argv) {
             if (pixelAt(pixels, x, y) != colour) {
                 std::fprintf(stderr, "pixel (%d, %d) is colour %d, expected %d\n", x, y,
                              pixelAt(pixels, x, y), colour);
+                ++failures;
+            }
+        } else if (kind == "same") {
+            const std::string& file = argument(1);
+            index += 2;
+            const auto before = delvaro::testing::readScreenPng(file);
+            if (!before) throw Unusable{"cannot read the picture " + file};
+            int differing = 0;
+            std::size_t first = 0;
+            for (std::size_t at = pixels.size(); at-- > 0;) {
+                if (pixels[at] != (*before)[at]) {
+                    ++differing;
+                    first = at;
+                }
+            }
+            if (differing > 0) {
+                const int x = static_cast<int>(first % kScreenWidth);
+                const int y = static_cast<int>(first / kScreenWidth);
+                std::fprintf(stderr, "%d pixels differ from %s, the first (%d, %d): colour %d, was %d\n",
+                             differing, file.c_str(), x, y, pixelAt(pixels, x, y), pixelAt(*before, x, y));
                 ++failures;
             }
         } else {

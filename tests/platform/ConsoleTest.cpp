@@ -208,11 +208,43 @@ TEST_F(ConsoleTest, KeysWithoutACharacterAndControlCharactersAreIgnored) {
     EXPECT_TRUE(rowsMatch(console.screen(), screenWith({{6, 1, "? ab"}}), 6));
 }
 
-TEST_F(ConsoleTest, TabIsTakenIntoTheLineAndEchoedAsABlank) {
+TEST_F(ConsoleTest, TabIsEchoedAndKeptAsABlank) {
+    struct Case {
+        const char* typed;
+        const char* answer;
+        const char* shown;
+    } const cases[] = {
+        {"\ta\tb", "a b", "?  a b"},
+        // A trailing Tab is a trailing blank, which the answer drops.
+        {"Bob\t", "Bob", "? Bob "},
+        // Between quotes it stays.
+        {"\"a\tb\"", "a b", "? \"a b\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed);
+        console.screen().clearScreen();
+        console.screen().locateText(6, 1);
+        backend.type(test.typed);
+        EXPECT_EQ(console.inputLine(""), test.answer);
+        EXPECT_TRUE(rowsMatch(console.screen(), screenWith({{6, 1, test.shown}}), 6));
+    }
+}
+
+TEST_F(ConsoleTest, ControlKeysOfCtrlEditLikeTheirKeys) {
+    // Ctrl+H is Backspace, Ctrl+I Tab, Ctrl+[ Esc and Ctrl+M Enter: the same characters.
     console.screen().locateText(6, 1);
-    backend.type("\ta\tb");
-    EXPECT_EQ(console.inputLine(""), "a\tb");
-    EXPECT_TRUE(rowsMatch(console.screen(), screenWith({{6, 1, "?  a b"}}), 6));
+    backend.type("xy", false);
+    backend.addKey("\x08");
+    backend.addKey("\x09");
+    backend.type("z", false);
+    backend.addKey("\x0d");
+    EXPECT_EQ(console.inputLine(""), "x z");
+    console.screen().locateText(8, 1);
+    backend.type("abc", false);
+    backend.addKey("\x1b");
+    backend.type("d");
+    EXPECT_EQ(console.inputLine(""), "d");
+    EXPECT_TRUE(rowsMatch(console.screen(), screenWith({{6, 1, "? x z"}, {8, 1, "? d"}}), 8));
 }
 
 TEST_F(ConsoleTest, CharactersAboveTheAsciiRangeAreTakenAndEchoed) {

@@ -80,10 +80,11 @@ SdlBackend::SdlBackend() {
         SDL_Quit();
         throw;
     }
-    // A keyboard-only game: the mouse neither wakes it nor shows over the picture, and key releases and
-    // unfinished input-method text mean nothing to it.
-    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                              SDL_KEYUP, SDL_TEXTEDITING}) {
+    // A keyboard-only game: the mouse neither wakes it nor shows over the picture, and unfinished
+    // input-method text means nothing to it. Key releases stay: letting go of Alt ends a character typed
+    // by its code on the keypad.
+    for (const Uint32 type :
+         {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTEDITING}) {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_ShowCursor(SDL_DISABLE);
@@ -136,11 +137,9 @@ void SdlBackend::takeEvent(const SDL_Event& event, KeyBuffer& keys) {
     case SDL_QUIT:
         throw QuitRequested{};
     case SDL_KEYDOWN:
-        if (isFullscreenToggle(event.key)) {
-            if (event.key.repeat == 0) toggleFullscreen();
-            return;
-        }
+        if (isFullscreenToggle(event.key) && event.key.repeat == 0) toggleFullscreen();
         break;
+    case SDL_KEYUP:
     case SDL_TEXTINPUT:
         break;
     case SDL_WINDOWEVENT:
@@ -156,7 +155,7 @@ void SdlBackend::takeEvent(const SDL_Event& event, KeyBuffer& keys) {
     default:
         return;
     }
-    const MappedInput input = mapKeyboardEvent(event);
+    const MappedInput input = keyboard_.take(event);
     bool bell = input.refusedCharacters > 0;
     for (const Key& key : input.keys) {
         // Like the PC's keyboard buffer: a key typed while 15 are waiting is lost, with a beep.

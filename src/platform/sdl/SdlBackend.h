@@ -3,6 +3,7 @@
 
 #include "platform/Backend.h"
 #include "platform/sdl/BellTone.h"
+#include "platform/sdl/KeyMapping.h"
 
 #include <SDL.h>
 
@@ -69,6 +70,7 @@ class SdlBackend final : public Backend {
     // Set from DELVARO_BENCH_FIRST_FRAME: the file that receives the steady-clock time of the first frame.
     std::string firstFrameFile_;
     BellTone bell_;
+    KeyboardMapper keyboard_;
 };
 
 } // namespace delvaro::sdl
