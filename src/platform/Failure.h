@@ -23,6 +23,9 @@ struct QuitRequested {};
 template <class Step> void runStep(std::string_view stepName, Step&& step);
 
 void reportSwallowedFailure(std::string_view stepName, const RuntimeFailure& failure);
+// The same one line on standard error for something the player should know of a step that did finish (a file
+// kept aside, a save that landed but may not last a power cut).
+void reportNotice(std::string_view stepName, std::string_view notice);
 
 template <class Step> void runStep(std::string_view stepName, Step&& step) {
     try {
