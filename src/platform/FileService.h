@@ -37,8 +37,9 @@ FileRead readWholeFile(const std::filesystem::path& file, std::size_t limit);
 std::optional<std::string> replaceFile(const std::filesystem::path& file, std::string_view bytes);
 
 // Copies the file, as it is now on disk, to `backup`, which is replaced the way replaceFile replaces a file
-// and takes the file's permissions (with reading and writing for the owner, so that it can be replaced). False when there is no file to copy; a failed copy is a RuntimeFailure
-// and leaves `backup` as it was. Returns, through `note`, what replaceFile would.
+// and takes the file's permissions (with reading and writing for the owner, so that it can be replaced).
+// False when there is no file to copy; a failed copy is a RuntimeFailure and leaves `backup` as it was.
+// Returns, through `note`, what replaceFile would.
 bool keepBackupCopy(const std::filesystem::path& file, const std::filesystem::path& backup,
                     std::optional<std::string>& note);
 
