@@ -134,8 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                static_cast<double>(secondNumbers[column]));
         }
     }
-    // And a second save of that changes nothing.
-    DELVARO_FUZZ_CHECK(delvaro::scoreFileText(again) == written, "a second save changes the file:\n%s",
-                       written.c_str());
+    // And once read back, a second save of that changes nothing. (The first may: seven digits are not
+    // always enough to give back the very single they came from.)
+    const std::string rewritten = delvaro::scoreFileText(again);
+    DELVARO_FUZZ_CHECK(delvaro::scoreFileText(readBack(rewritten)) == rewritten,
+                       "a second save changes the file:\n%s", rewritten.c_str());
     return 0;
 }

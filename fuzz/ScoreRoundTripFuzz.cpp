@@ -97,8 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ScoreTable second = readBack(rewritten, true);
     DELVARO_FUZZ_CHECK(delvaro::scoreFileText(second) == rewritten,
                        "a second round trip changes the file:\n%s", rewritten.c_str());
-    if (allFinite) {
-        DELVARO_FUZZ_CHECK(rewritten == written, "a second save changes the file:\n%s", written.c_str());
-    }
     return 0;
 }

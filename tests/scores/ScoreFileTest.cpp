@@ -147,7 +147,7 @@ TEST(ScoreFileText, ANameTheQuotesCannotHoldIsWrittenSoThatItReadsBackTheSame) {
     }
 }
 
-TEST(ScoreFileText, EveryFiniteNumberIsWrittenInAFormThatReadsBackAsItself) {
+TEST(ScoreFileText, NumbersAtTheEdgesReadBackAndASecondSaveKeepsThem) {
     // Each written form reads as a single whose own form is the same text, so a second save changes nothing.
     const float values[] = {0,       -0.0f,       0.001f, 0.002f, 5.001f,  1234567,     12345678,
                             9999999, 99999999.0f, 1E+07,  -3334,  FLT_MAX, -FLT_MAX,    FLT_MIN,
