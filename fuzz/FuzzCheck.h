@@ -54,6 +54,28 @@ class ByteSource {
     std::size_t position_ = 0;
 };
 
+// The name a score file holds for a name, by the writer's rule: unchanged between quotes when it has no
+// double quote, line break or Ctrl-Z; unchanged and bare when it has a double quote but nothing the bare form
+// drops or ends at; otherwise with each double quote made an apostrophe and each line break or Ctrl-Z a
+// space.
+inline std::string nameAsWritten(const std::string& name) {
+    const bool quotable = name.find_first_of("\"\r\n\x1a") == std::string::npos;
+    const bool bare = !name.empty() && name.find_first_of(",\r\n\x1a") == std::string::npos &&
+                      name.front() != ' ' && name.front() != '\t' && name.front() != '"' &&
+                      name.back() != ' ';
+    if (quotable || bare) return name;
+    std::string written;
+    for (char byte : name) {
+        if (byte == '"')
+            written += '\'';
+        else if (byte == '\r' || byte == '\n' || byte == '\x1a')
+            written += ' ';
+        else
+            written += byte;
+    }
+    return written;
+}
+
 // The bytes of a value, for messages.
 inline std::string bitsOf(float value) {
     std::uint32_t bits = 0;

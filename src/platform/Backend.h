@@ -15,7 +15,7 @@ struct TimeOfDay {
 
 // Implemented by the SDL window and by the tests' headless backend. Every call that waits shows the screen
 // first, so the player never sees a stale picture. Any call may throw QuitRequested (platform/Failure.h)
-// when the window is closed or the program receives SIGINT or SIGTERM.
+// when the window is closed or the program receives SIGINT, SIGTERM or SIGHUP.
 class Backend {
   public:
     virtual ~Backend() = default;

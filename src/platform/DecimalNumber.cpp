@@ -22,6 +22,9 @@ constexpr std::int64_t kExponentLimit = 1'000'000'000'000'000;
 // its digits: 1E39 is above the largest single, and 1E-46 below half the smallest one.
 constexpr std::int64_t kFirstPowerTooLarge = 39;
 constexpr std::int64_t kFirstPowerTooSmall = -47;
+// Whole numbers below 10^7, and powers of ten up to 10^10, are singles exactly.
+constexpr std::size_t kExactSingleDigits = 7;
+constexpr std::int64_t kExactSinglePowers = 10;
 // A single keeps 24 bits; one more bit decides the rounding.
 constexpr int kQuotientBits = 25;
 // Below the normal range a single has no bit worth less than 2^-149, so the rounding bit is worth 2^-150.
@@ -121,6 +124,19 @@ float nearestSingle(const std::string& digits, bool droppedNonZero, std::int64_t
         range = DecimalRange::TooSmall;
         return 0.0f;
     }
+
+#if FLT_EVAL_METHOD == 0
+    // Short numbers, as the game writes them: the digits and the power of ten are both exact singles, and one
+    // multiplication or division of singles rounds once, to the nearest.
+    if (!droppedNonZero && digits.size() <= kExactSingleDigits && exponent >= -kExactSinglePowers &&
+        exponent <= kExactSinglePowers) {
+        float whole = 0.0f;
+        for (char digit : digits) whole = whole * 10.0f + static_cast<float>(digit - '0');
+        float power = 1.0f;
+        for (std::int64_t count = exponent < 0 ? -exponent : exponent; count > 0; --count) power *= 10.0f;
+        return exponent < 0 ? whole / power : whole * power;
+    }
+#endif
 
     // The number as the fraction numerator / denominator of two whole numbers.
     WholeNumber numerator(0);

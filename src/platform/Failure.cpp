@@ -1,4 +1,5 @@
-// The one line written to standard error when a step of the game ends on a run-time failure.
+// The one line written to standard error when a step of the game ends on a run-time failure or has news for
+// the player.
 #include "platform/Failure.h"
 
 #include <cstdio>
@@ -7,11 +8,15 @@
 namespace delvaro {
 
 void reportSwallowedFailure(std::string_view stepName, const RuntimeFailure& failure) {
-    // Always a single line, even when the failure's text has line breaks of its own.
+    reportNotice(stepName, failure.what());
+}
+
+void reportNotice(std::string_view stepName, std::string_view notice) {
+    // Always a single line, even when the text has line breaks of its own.
     std::string line = "delvaro: ";
     line += stepName;
     line += ": ";
-    line += failure.what();
+    line += notice;
     for (char& character : line) {
         if (character == '\n' || character == '\r') character = ' ';
     }

@@ -19,6 +19,9 @@ class RuntimeFailure : public std::runtime_error {
 struct QuitRequested {};
 
 void reportSwallowedFailure(std::string_view stepName, const RuntimeFailure& failure);
+// The same one line on standard error for something the player should know of a step that did finish (a file
+// kept aside, a save that landed but may not last a power cut).
+void reportNotice(std::string_view stepName, std::string_view notice);
 
 // Runs one step of the game under the failure rule: a RuntimeFailure ends the step, writes one line to
 // standard error (never to the game screen) and returns normally to the caller. Only the steps that can

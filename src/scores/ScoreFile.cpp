@@ -1,238 +1,212 @@
-// The score file DELVARO.Dat: its field reader, its writer, and a save that never leaves half a file.
+// The score file DELVARO.Dat: its record reader with the rules for damaged data, and its writer.
 #include "scores/ScoreFile.h"
 
 #include "platform/DecimalNumber.h"
 #include "platform/Failure.h"
+#include "platform/FileService.h"
 #include "platform/NumberText.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <fcntl.h>
-#include <optional>
+#include <cmath>
 #include <string>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace delvaro {
 
 namespace {
 
 constexpr char kEndOfData = 26; // Ctrl-Z ends the data wherever it stands.
+constexpr int kNumberFields = 6;
+constexpr std::string_view kSaveStep = "saveScoreTable";
 
-RuntimeFailure systemFailure(const std::filesystem::path& file, int error) {
-    return RuntimeFailure(file.string() + ": " + std::generic_category().message(error));
+bool isLineEnd(char byte) {
+    return byte == '\r' || byte == '\n';
 }
 
-// Reads the file field by field. A line end separates fields as a comma does, so a record may run on over
-// several lines; it ends at CR, CR LF or a lone LF.
-class FieldReader {
+int lineEndsIn(std::string_view text) {
+    int count = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n')))
+            ++count;
+    }
+    return count;
+}
+
+// The two forms a name takes in the file. Between quotes: anything but the closing quote, and nothing that
+// would end the line or the data. Bare: what the reader takes for a name without quotes, unchanged.
+bool fitsBetweenQuotes(std::string_view name) {
+    return name.find_first_of("\"\r\n\x1a") == std::string_view::npos;
+}
+bool fitsBare(std::string_view name) {
+    return !name.empty() && name.find_first_of(",\r\n\x1a") == std::string_view::npos &&
+           name.front() != ' ' && name.front() != '\t' && name.front() != '"' && name.back() != ' ';
+}
+
+void appendName(std::string& text, std::string_view name) {
+    if (fitsBetweenQuotes(name)) {
+        text += '"';
+        text += name;
+        text += '"';
+    } else if (fitsBare(name)) {
+        text += name;
+    } else {
+        text += '"';
+        for (char byte : name)
+            text += byte == '"' ? '\'' : (isLineEnd(byte) || byte == kEndOfData) ? ' ' : byte;
+        text += '"';
+    }
+}
+
+struct NumberField {
+    float value = 0;
+    // What keeps the field from being empty or a decimal number within a single's range and nothing else.
+    const char* fault = nullptr;
+};
+
+constexpr const char* kTextForNumber = "text where a number belongs";
+
+// A decimal number as the game writes it (3, -5, .001, 1.234568E+07), with a leading + (even before the
+// minus) or a D exponent also taken; an empty field or text reads as 0, a value beyond a single's range as
+// the largest single, one too small for a single as 0.
+NumberField numberFrom(std::string_view field) {
+    if (field.empty()) return {};
+    bool plusBeforeSign = false;
+    if (field.front() == '+') {
+        field.remove_prefix(1);
+        if (!field.empty() && field.front() == '+') return {0, kTextForNumber};
+        plusBeforeSign = !field.empty() && field.front() == '-';
+    }
+    const DecimalNumber number = scanDecimalNumber(field);
+    if (number.length == 0) return {0, kTextForNumber};
+    const float value = number.range == DecimalRange::TooSmall ? 0.0f : number.value;
+    if (plusBeforeSign || field.find_first_not_of('\t', number.length) != std::string_view::npos)
+        return {value, kTextForNumber};
+    if (number.range != DecimalRange::Within) return {value, "a number beyond a single's range"};
+    return {value};
+}
+
+// Reads the data a record at a time, each from the start of a line. A field ends at a comma, at the line's
+// end (CR, CR LF or a lone LF) or at the end of the data.
+class RecordReader {
   public:
-    explicit FieldReader(std::string_view text) : text_(text.substr(0, text.find(kEndOfData))) {}
+    explicit RecordReader(std::string_view data) : data_(data) {}
 
-    bool atEnd() const { return position_ >= text_.size(); }
+    bool atEnd() const { return at_ >= data_.size(); }
 
-    // False when the data ended before the field.
-    bool readName(std::string& name) {
+    // Reads the record of the line the reader is at, and leaves the reader at the start of the next line.
+    // True, with the entry filled, when the record has all seven fields. The first fault found goes to
+    // `fault` unless it already holds one.
+    bool readRecord(ScoreEntry& entry, std::optional<std::string>& fault) {
+        const int line = line_;
+        const auto note = [&](std::string_view what) {
+            if (!fault) fault = "line " + std::to_string(line) + ": " + std::string(what);
+        };
+        if (restOfLineIsBlank()) {
+            note("a blank line");
+            skipLine();
+            return false;
+        }
+
         skip(" ");
-        if (atEnd()) return false;
-        if (text_[position_] == '"') {
+        if (!atEnd() && data_[at_] == '"') {
             // Quoted: the bytes up to the next quote, commas and spaces included.
-            const std::size_t close = text_.find('"', position_ + 1);
-            const std::size_t stop = close == std::string_view::npos ? text_.size() : close;
-            name.assign(text_.substr(position_ + 1, stop - position_ - 1));
-            position_ = close == std::string_view::npos ? stop : stop + 1;
+            const std::size_t close = data_.find('"', at_ + 1);
+            if (close == std::string_view::npos) {
+                note("a quote that is never closed");
+                at_ = data_.size();
+                return false;
+            }
+            entry.NAME.assign(data_.substr(at_ + 1, close - at_ - 1));
+            at_ = close + 1;
+            if (const int lineEnds = lineEndsIn(entry.NAME); lineEnds > 0) {
+                note("a name that runs over its line end");
+                line_ += lineEnds;
+            }
         } else {
             skip(" \t");
-            const std::size_t start = position_;
-            while (!atEnd() && !atSeparator()) ++position_;
-            std::string_view bare = text_.substr(start, position_ - start);
+            const std::size_t start = at_;
+            while (!atEnd() && !atSeparator()) ++at_;
+            std::string_view bare = data_.substr(start, at_ - start);
             while (!bare.empty() && bare.back() == ' ') bare.remove_suffix(1);
-            name.assign(bare);
+            entry.NAME.assign(bare);
         }
-        finishField();
-        return true;
-    }
+        if (!fitsBetweenQuotes(entry.NAME) && !fitsBare(entry.NAME))
+            note("a name the file cannot hold as it is");
+        bool moreFields = finishField([&] { note("text after the name's closing quote"); });
 
-    bool readNumber(float& value) {
-        skip(" \t");
-        if (atEnd()) return false;
-        const std::size_t start = position_;
-        while (!atEnd() && !atSeparator() && text_[position_] != ' ') ++position_;
-        value = numberFrom(text_.substr(start, position_ - start));
-        finishField();
+        float* const numbers[kNumberFields] = {&entry.WIN,  &entry.LOSS,   &entry.FOUND,
+                                               &entry.TIME, &entry.POINTS, &entry.AVG};
+        for (float* number : numbers) {
+            // An empty field at a line end reads as 0, but the data ending is the record cut short.
+            if (!moreFields || atEnd()) {
+                note("a record that ends before its seventh field");
+                return false;
+            }
+            skip(" \t");
+            const std::size_t start = at_;
+            while (!atEnd() && !atSeparator() && data_[at_] != ' ') ++at_;
+            const NumberField field = numberFrom(data_.substr(start, at_ - start));
+            *number = field.value;
+            if (field.fault != nullptr) note(field.fault);
+            moreFields = finishField([&] { note("text after a number"); });
+        }
+        if (moreFields) {
+            note("more than seven fields");
+            skipLine();
+        }
         return true;
     }
 
   private:
     bool atSeparator() const {
-        const char byte = text_[position_];
-        return byte == ',' || byte == '\r' || byte == '\n';
+        const char byte = data_[at_];
+        return byte == ',' || isLineEnd(byte);
     }
 
     void skip(std::string_view bytes) {
-        while (!atEnd() && bytes.find(text_[position_]) != std::string_view::npos) ++position_;
+        while (!atEnd() && bytes.find(data_[at_]) != std::string_view::npos) ++at_;
     }
 
-    // Passes over whatever stands between a field's value and its separator (blanks, stray text), then the
-    // separator itself: a comma, CR, CR LF or LF.
-    void finishField() {
-        while (!atEnd() && !atSeparator()) ++position_;
-        if (atEnd()) return;
-        const char separator = text_[position_++];
-        if (separator == '\r' && !atEnd() && text_[position_] == '\n') ++position_;
+    bool restOfLineIsBlank() const {
+        std::size_t at = at_;
+        while (at < data_.size() && (data_[at] == ' ' || data_[at] == '\t')) ++at;
+        return at >= data_.size() || isLineEnd(data_[at]);
     }
 
-    // A decimal number as the game writes it (3, -5, .001, 1.234568E+07), with a leading + (even before the
-    // minus) or a D exponent also taken; an empty field or text reads as 0, a value beyond a single's range
-    // as the largest single, one too small for a single as 0.
-    static float numberFrom(std::string_view field) {
-        if (!field.empty() && field.front() == '+') {
-            field.remove_prefix(1);
-            if (!field.empty() && field.front() == '+') return 0;
+    // Passes over the line end at the reader, if any: CR, CR LF or LF.
+    void passLineEnd() {
+        if (atEnd() || !isLineEnd(data_[at_])) return;
+        if (data_[at_++] == '\r' && !atEnd() && data_[at_] == '\n') ++at_;
+        ++line_;
+    }
+
+    void skipLine() {
+        while (!atEnd() && !isLineEnd(data_[at_])) ++at_;
+        passLineEnd();
+    }
+
+    // Passes over blanks after a field's value, then over its separator. Anything else before the separator
+    // is passed over too, and told to `stray`. True when a comma followed, so the line has another field.
+    template <class Stray> bool finishField(Stray stray) {
+        skip(" \t");
+        if (!atEnd() && !atSeparator()) {
+            stray();
+            while (!atEnd() && !atSeparator()) ++at_;
         }
-        const DecimalNumber number = scanDecimalNumber(field);
-        if (number.length == 0 || number.range == DecimalRange::TooSmall) return 0;
-        return number.value;
+        if (atEnd()) return false;
+        if (data_[at_] == ',') {
+            ++at_;
+            return true;
+        }
+        passLineEnd();
+        return false;
     }
 
-    std::string_view text_;
-    std::size_t position_ = 0;
+    std::string_view data_;
+    std::size_t at_ = 0;
+    int line_ = 1;
 };
 
-bool readRecord(FieldReader& reader, ScoreEntry& entry) {
-    return reader.readName(entry.NAME) && reader.readNumber(entry.WIN) && reader.readNumber(entry.LOSS) &&
-           reader.readNumber(entry.FOUND) && reader.readNumber(entry.TIME) &&
-           reader.readNumber(entry.POINTS) && reader.readNumber(entry.AVG);
-}
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-
-    int get() const { return descriptor_; }
-    bool isOpen() const { return descriptor_ >= 0; }
-    // Closes now, reporting the error that close itself can bring (a delayed write error, for one).
-    int close() {
-        const int result = ::close(descriptor_);
-        descriptor_ = -1;
-        return result;
-    }
-
-  private:
-    int descriptor_;
-};
-
-// The whole file, or nothing when it does not exist.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    FileDescriptor input(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!input.isOpen()) {
-        if (errno == ENOENT) return std::nullopt;
-        throw systemFailure(file, errno);
-    }
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(input.get(), buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw systemFailure(file, errno);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return bytes;
-}
-
-// Writes every byte; the result is 0 or the system's error number.
-int writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return 0;
-}
-
-// Fills the new file and puts it in the old one's place; the result is 0 or the system's error number.
-int replaceWithNewFile(FileDescriptor& output, const std::filesystem::path& temporary,
-                       const std::filesystem::path& file, std::string_view bytes) {
-    if (const int error = writeAll(output.get(), bytes); error != 0) return error;
-    if (::fsync(output.get()) != 0) return errno;
-    if (output.close() != 0) return errno;
-    if (::rename(temporary.c_str(), file.c_str()) != 0) return errno;
-    return 0;
-}
-
-// Replaces the file's contents so that at every moment the file on disk is either the old one or the new
-// one whole: the bytes go to a new file beside it, are flushed to the disk, and the new file is renamed over
-// the old. When anything fails the new file is removed and the old one stays as it was.
-void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    // A score file that the game could not open for writing (read-only, a directory) is left alone, even
-    // where the directory would let a rename replace it.
-    struct stat oldStatus {};
-    bool oldFileExists = false;
-    {
-        FileDescriptor probe(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (probe.isOpen()) {
-            oldFileExists = ::fstat(probe.get(), &oldStatus) == 0;
-        } else if (errno != ENOENT) {
-            throw systemFailure(file, errno);
-        }
-    }
-
-    std::filesystem::path temporary = file;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    FileDescriptor output(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
-    if (!output.isOpen()) throw systemFailure(file, errno);
-    // The new file keeps the old one's permissions.
-    if (oldFileExists) (void)::fchmod(output.get(), oldStatus.st_mode & 07777);
-
-    if (const int error = replaceWithNewFile(output, temporary, file, bytes); error != 0) {
-        if (output.isOpen()) output.close();
-        ::unlink(temporary.c_str());
-        throw systemFailure(file, error);
-    }
-
-    // The rename itself lasts only once the directory is on the disk too.
-    std::filesystem::path directory = file.parent_path();
-    if (directory.empty()) directory = ".";
-    FileDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.isOpen()) throw systemFailure(directory, errno);
-    if (::fsync(folder.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
-        throw systemFailure(directory, errno);
-}
-
-// A save killed part-way leaves its new file behind under the name of the process that wrote it. Once
-// that process is gone the file can never be renamed into place, so the next save clears it away; a game
-// still running in the same directory keeps its own.
-void removeAbandonedNewFiles(const std::filesystem::path& file) {
-    const std::string prefix = file.filename().string() + ".tmp-";
-    std::filesystem::path directory = file.parent_path();
-    if (directory.empty()) directory = ".";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        pid_t writer = 0;
-        const char* digits = name.data() + prefix.size();
-        const auto [end, status] = std::from_chars(digits, name.data() + name.size(), writer);
-        if (status != std::errc{} || end != name.data() + name.size() || writer <= 0) continue;
-        if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
-        std::error_code ignored;
-        std::filesystem::remove(entry.path(), ignored);
-    }
+std::string recordCount(int count) {
+    return std::to_string(count) + (count == 1 ? " whole record" : " whole records");
 }
 
 } // namespace
@@ -241,9 +215,7 @@ std::string scoreFileText(const ScoreTable& table) {
     std::string text;
     for (int r = 0; r < table.entryCount; ++r) {
         const ScoreEntry& entry = table.rows[static_cast<std::size_t>(r)];
-        text += '"';
-        text += entry.NAME;
-        text += '"';
+        appendName(text, entry.NAME);
         for (float value : {entry.WIN, entry.LOSS, entry.FOUND, entry.TIME, entry.POINTS, entry.AVG}) {
             text += ',';
             text += singleDigits(value);
@@ -253,45 +225,84 @@ std::string scoreFileText(const ScoreTable& table) {
     return text;
 }
 
-void parseScoreFileText(std::string_view text, ScoreTable& table) {
+std::optional<std::string> parseScoreFileText(std::string_view text, ScoreTable& table) {
     table = ScoreTable{};
-    FieldReader reader(text);
-    // Records past the tenth have no row to go to and are not read.
-    while (!reader.atEnd() && table.entryCount < ScoreTable::tableCapacity) {
-        ScoreEntry entry;
-        if (!readRecord(reader, entry)) {
-            table.loadedFromDamagedFile = true;
-            throw RuntimeFailure("the data ends inside record " + std::to_string(table.entryCount + 1));
+    RecordReader reader(text.substr(0, text.find(kEndOfData)));
+    std::optional<std::string> fault;
+    while (!reader.atEnd()) {
+        if (table.entryCount == ScoreTable::tableCapacity) {
+            // Records past the tenth have no row to go to and are not read.
+            if (!fault) fault = "data after the tenth record";
+            break;
         }
-        table.rows[static_cast<std::size_t>(table.entryCount)] = std::move(entry);
-        ++table.entryCount;
+        ScoreEntry entry;
+        if (reader.readRecord(entry, fault)) {
+            table.rows[static_cast<std::size_t>(table.entryCount)] = std::move(entry);
+            ++table.entryCount;
+        }
     }
+    if (fault) table.fileCondition = ScoreFileCondition::Damaged;
+    return fault;
+}
+
+std::filesystem::path backupFileOf(const std::filesystem::path& file) {
+    std::filesystem::path backup = file;
+    backup += ".bak";
+    return backup;
 }
 
 void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
     table = ScoreTable{};
-    // No file is the usual first run, not a failure worth a word: the table just stays empty.
-    const std::optional<std::string> bytes = readWholeFile(file);
-    if (!bytes) return;
-    try {
-        parseScoreFileText(*bytes, table);
-    } catch (const RuntimeFailure& failure) {
-        throw RuntimeFailure(file.string() + ": " + failure.what());
+    const FileRead read = readWholeFile(file, kLargestScoreFile);
+    switch (read.outcome) {
+    case FileRead::Outcome::Missing:
+        // No file is the usual first run, not a failure worth a word: the table just stays empty.
+        return;
+    case FileRead::Outcome::Unreadable:
+        table.fileCondition = ScoreFileCondition::Unread;
+        throw RuntimeFailure(file.string() + ": " + read.problem +
+                             "; the table starts empty, and no save will replace the file");
+    case FileRead::Outcome::Read:
+    case FileRead::Outcome::TooLarge:
+        break;
     }
+    std::optional<std::string> fault = parseScoreFileText(read.bytes, table);
+    if (read.outcome == FileRead::Outcome::TooLarge) {
+        table.fileCondition = ScoreFileCondition::Damaged;
+        fault = "more than " + std::to_string(kLargestScoreFile) + " bytes, longer than any table";
+    }
+    if (!fault) return;
+    throw RuntimeFailure(file.string() + " is damaged (" + *fault + "): " + recordCount(table.entryCount) +
+                         " kept, and the file is copied to " + backupFileOf(file).string() +
+                         " before the next save replaces it");
 }
 
 void saveScoreTable(ScoreTable& table, const std::filesystem::path& file) {
-    if (table.loadedFromDamagedFile) {
-        // The damaged file may hold more than the records that could be read: it is kept beside the new one.
-        if (const std::optional<std::string> damaged = readWholeFile(file)) {
-            std::filesystem::path backup = file;
-            backup += ".bak";
-            writeFileAtomically(backup, *damaged);
+    if (table.fileCondition == ScoreFileCondition::Unread) {
+        throw RuntimeFailure(file.string() +
+                             ": not replaced, since the game could not read it when it started");
+    }
+    for (int r = 0; r < table.entryCount; ++r) {
+        const ScoreEntry& entry = table.rows[static_cast<std::size_t>(r)];
+        for (float value : {entry.WIN, entry.LOSS, entry.FOUND, entry.TIME, entry.POINTS, entry.AVG}) {
+            if (!std::isfinite(value)) {
+                throw RuntimeFailure(file.string() + ": not replaced, since row " + std::to_string(r + 1) +
+                                     " holds a number the file cannot hold");
+            }
         }
     }
-    writeFileAtomically(file, scoreFileText(table));
-    table.loadedFromDamagedFile = false;
+    const std::string text = scoreFileText(table);
+    const std::filesystem::path backup = backupFileOf(file);
+    std::optional<std::string> backupNote;
+    // The damaged file may hold more than the records that could be read: it is kept beside the new one,
+    // and the new one is written only once the copy is safe.
+    if (table.fileCondition == ScoreFileCondition::Damaged) keepBackupCopy(file, backup, backupNote);
+    const std::optional<std::string> note = replaceFile(file, text);
+    table.fileCondition = ScoreFileCondition::Sound;
     removeAbandonedNewFiles(file);
+    removeAbandonedNewFiles(backup);
+    if (backupNote) reportNotice(kSaveStep, *backupNote);
+    if (note) reportNotice(kSaveStep, *note);
 }
 
 } // namespace delvaro

@@ -3,29 +3,45 @@
 
 #include "scores/ScoreTable.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace delvaro {
 
 inline constexpr std::string_view kScoreFileName = "DELVARO.Dat";
+// Ten rows take a few KiB; a file longer than this holds something else and is read no further.
+inline constexpr std::size_t kLargestScoreFile = 1024 * 1024;
 
-// The file's bytes for a table.
+// The file's bytes for a table. A name goes between double quotes; one that holds a double quote itself is
+// written bare, as the reader takes a name without quotes; one that neither form holds as it is (a line
+// break, a Ctrl-Z, or a double quote where a bare name cannot have one) goes between quotes with each double
+// quote made an apostrophe and each line break or Ctrl-Z a space. Numbers must be finite.
 std::string scoreFileText(const ScoreTable& table);
-// Reads a table from the file's bytes; throws RuntimeFailure when the data ends inside a record, after
-// keeping the records read whole before it (and marking the table as loaded from a damaged file).
-void parseScoreFileText(std::string_view text, ScoreTable& table);
 
-// Fills the table, emptied first, from the file; at most its first 10 records are read. A missing file
-// leaves the table empty and returns quietly, as on the first run. A file that cannot be read is a
-// RuntimeFailure (the table stays empty); one whose data ends inside a record keeps the records read whole
-// before it, marks the table as loaded from a damaged file, and is then a RuntimeFailure.
+// Reads a table from the file's bytes: every whole record, one a line, up to the tenth. Gives nothing when
+// the bytes are a clean read of well-formed records; otherwise the first fault found (a line that is not a
+// whole record, text where a number belongs, a number beyond a single's range, a record that runs on over
+// its line end or past its seventh field, data after the tenth record, a name that could not be written back
+// as it was read), and then the table's fileCondition is Damaged.
+std::optional<std::string> parseScoreFileText(std::string_view text, ScoreTable& table);
+
+// Where a damaged score file is copied before a save replaces it.
+std::filesystem::path backupFileOf(const std::filesystem::path& file);
+
+// Fills the table, emptied first, from the file. A missing file leaves the table empty and returns quietly,
+// as on the first run. A file that cannot be read (no permission, a read error, not a regular file) leaves
+// the table empty and Unread and is a RuntimeFailure. A damaged one, or one larger than kLargestScoreFile,
+// keeps its whole records, leaves the table Damaged and is a RuntimeFailure saying so.
 void loadScoreTable(ScoreTable& table, const std::filesystem::path& file);
-// Writes the table atomically: a new file beside the old one, flushed, then renamed over it, so the file on
-// disk is always the old table or the new one whole. A table loaded from a damaged file first keeps that
-// file as <file>.bak. A score file the game may not write, or any failed write, is a RuntimeFailure naming
-// the file and the system's reason; the old file then stays as it was.
+
+// Writes the table atomically (platform/FileService.h), so the file on disk is always the old table or the
+// new one whole. A table from a damaged file first has that file copied to its backup file; one from a file
+// that could not be read, or that holds a number the file cannot hold, is not saved at all. Any save that
+// does not happen is a RuntimeFailure naming the file and the reason, and the old file stays as it was. A
+// save that landed but may not last (its folder not flushed) says so on standard error.
 void saveScoreTable(ScoreTable& table, const std::filesystem::path& file);
 
 } // namespace delvaro

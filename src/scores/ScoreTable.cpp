@@ -1,9 +1,11 @@
 // The players' table: the name rule, the merge of one game, the rating and the Shell sort by rating.
 #include "scores/ScoreTable.h"
 
+#include "platform/Failure.h"
 #include "platform/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace delvaro {
@@ -52,12 +54,9 @@ void mergeGameResult(ScoreTable& table, const std::string& playerName, const Gam
     auto found =
         std::find_if(begin, end, [&](const ScoreEntry& entry) { return namesMatch(entry.NAME, playerName); });
 
+    // The row is worked out apart and put in place only once all its numbers are known to be finite.
+    ScoreEntry entry;
     if (found == end) {
-        // A full table always takes the new player in place of its last row.
-        if (table.entryCount > ScoreTable::tableCapacity - 1)
-            table.entryCount = ScoreTable::tableCapacity - 1;
-        ScoreEntry& entry = row(table, table.entryCount + 1);
-        ++table.entryCount;
         entry.NAME = playerName;
         entry.LOSS = outcome.lostFlag;
         entry.WIN = outcome.wonFlag;
@@ -66,28 +65,42 @@ void mergeGameResult(ScoreTable& table, const std::string& playerName, const Gam
         entry.POINTS = outcome.points;
         if (entry.POINTS == 0) entry.POINTS = kNewRowPointsFloor;
         entry.AVG = ratingFor(entry.POINTS, entry.TIME);
-        return;
+    } else {
+        // Each rule is tested on its own, so an outcome with both flags set goes through both.
+        entry = *found;
+        if (outcome.lostFlag == 1) {
+            entry.LOSS += 1;
+            entry.POINTS += outcome.points;
+            entry.FOUND += outcome.found;
+        }
+        if (outcome.wonFlag == 1) {
+            entry.WIN += 1;
+            entry.FOUND += outcome.found;
+            entry.POINTS += outcome.points;
+        }
+        if (outcome.lostFlag == 0 && outcome.wonFlag == 0) {
+            entry.POINTS += outcome.points;
+            entry.FOUND += outcome.found;
+        }
+        if (entry.POINTS == 0) entry.POINTS = kExistingRowPointsFloor;
+        entry.TIME += elapsed;
+        entry.AVG = ratingFor(entry.POINTS, entry.TIME);
+    }
+    // A rating beyond a single's range (POINTS near the largest single) is a failure, as a division by zero
+    // would be: the table stays as it was, and nothing the file cannot hold is ever written.
+    for (float value : {entry.WIN, entry.LOSS, entry.FOUND, entry.TIME, entry.POINTS, entry.AVG}) {
+        if (!std::isfinite(value))
+            throw RuntimeFailure("the row of " + entry.NAME + " would hold a number beyond a single's range");
     }
 
-    // Each rule is tested on its own, so an outcome with both flags set goes through both.
-    ScoreEntry& entry = *found;
-    if (outcome.lostFlag == 1) {
-        entry.LOSS += 1;
-        entry.POINTS += outcome.points;
-        entry.FOUND += outcome.found;
+    if (found != end) {
+        *found = std::move(entry);
+        return;
     }
-    if (outcome.wonFlag == 1) {
-        entry.WIN += 1;
-        entry.FOUND += outcome.found;
-        entry.POINTS += outcome.points;
-    }
-    if (outcome.lostFlag == 0 && outcome.wonFlag == 0) {
-        entry.POINTS += outcome.points;
-        entry.FOUND += outcome.found;
-    }
-    if (entry.POINTS == 0) entry.POINTS = kExistingRowPointsFloor;
-    entry.TIME += elapsed;
-    entry.AVG = ratingFor(entry.POINTS, entry.TIME);
+    // A full table always takes the new player in place of its last row.
+    if (table.entryCount > ScoreTable::tableCapacity - 1) table.entryCount = ScoreTable::tableCapacity - 1;
+    row(table, table.entryCount + 1) = std::move(entry);
+    ++table.entryCount;
 }
 
 void orderScoreTable(ScoreTable& table) {

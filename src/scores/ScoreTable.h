@@ -23,14 +23,20 @@ struct ScoreEntry {
     bool operator==(const ScoreEntry&) const = default;
 };
 
+// What the last load found in the score file, which decides what the next save may do with it.
+enum class ScoreFileCondition {
+    Sound,   // read whole and clean, or not there at all: a save replaces it
+    Damaged, // read, but not as well-formed records: a save first copies it to the backup file
+    Unread,  // there, but it could not be read: no save replaces it
+};
+
 struct ScoreTable {
     static constexpr int tableCapacity = 10;
 
     // Rows 1 to entryCount are rows[0] to rows[entryCount - 1].
     std::array<ScoreEntry, tableCapacity> rows{};
     int entryCount = 0;
-    // The file this table came from ended inside a record: it is kept as a backup before the next save.
-    bool loadedFromDamagedFile = false;
+    ScoreFileCondition fileCondition = ScoreFileCondition::Sound;
 };
 
 // True when the names are equal once ASCII letters are folded to upper case; nothing is trimmed.
@@ -44,7 +50,8 @@ float ratingFor(float points, float time);
 float elapsedSeconds(const GameOutcome& outcome);
 
 // Merges one named game into the table (a new row, or the player's existing row). A new player in a full
-// table replaces row 10.
+// table replaces row 10. A row whose numbers would go beyond a single's range is a RuntimeFailure, and the
+// table is then left as it was.
 void mergeGameResult(ScoreTable& table, const std::string& playerName, const GameOutcome& outcome);
 
 // Shell sort by AVG, highest first, whose exact steps decide the order of equal ratings.

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view kNamePrompt = "Name";
 
-// The file keeps a name between double quotes with nothing escaped, so a name holding one could not be
-// read back: the prompt refuses it as the input service refuses any other line it cannot take.
+// A typed name always goes between double quotes in the file, so one holding a double quote is refused, as
+// the input service refuses any other line it cannot take. (A name with one that comes from the file itself
+// is kept in the bare form the reader also takes.)
 std::string readPlayerName(Console& console) {
     for (;;) {
         std::string playerName = console.inputLine(kNamePrompt);

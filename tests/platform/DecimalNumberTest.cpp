@@ -126,13 +126,23 @@ TEST(DecimalNumber, AgreesWithTheCLibraryOnRandomNumbers) {
     std::uniform_int_distribution<int> exponent(-60, 45);
     for (int round = 0; round < 100000; ++round) {
         std::string text;
-        const int whole = digitCount(random) % 12;
-        for (int index = 0; index < whole; ++index) text += static_cast<char>('0' + digit(random));
-        text += '.';
-        // Now and then more digits than the reader keeps, so the dropped ones must still count.
-        const int fraction = round % 10 == 0 ? 190 + digitCount(random) * 3 : digitCount(random);
-        for (int index = 0; index < fraction; ++index) text += static_cast<char>('0' + digit(random));
-        text += 'E' + std::to_string(exponent(random));
+        if (round % 2 == 1) {
+            // Every other number as the game writes them: seven digits at most and a small exponent.
+            const int count = 1 + round % 7;
+            for (int index = 0; index < count; ++index) {
+                if (index == round % 8) text += '.';
+                text += static_cast<char>('0' + digit(random));
+            }
+            text += 'E' + std::to_string(exponent(random) % 13);
+        } else {
+            const int whole = digitCount(random) % 12;
+            for (int index = 0; index < whole; ++index) text += static_cast<char>('0' + digit(random));
+            text += '.';
+            // Now and then more digits than the reader keeps, so the dropped ones must still count.
+            const int fraction = round % 10 == 0 ? 190 + digitCount(random) * 3 : digitCount(random);
+            for (int index = 0; index < fraction; ++index) text += static_cast<char>('0' + digit(random));
+            text += 'E' + std::to_string(exponent(random));
+        }
         const float expected = std::strtof(text.c_str(), nullptr);
         const DecimalNumber number = scanDecimalNumber(text);
         ASSERT_EQ(number.length, text.size()) << text;

@@ -1,6 +1,8 @@
 // The score table's rules: name matching, the rating, elapsed time, the merge, the order and the deletion.
 #include "scores/ScoreTable.h"
 
+#include "platform/Failure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +151,26 @@ TEST(Merge, OnlyTheTouchedRowGetsANewRating) {
     mergeGameResult(table, "bob", outcomeOf(1, 0, 0, 1, 10));
     EXPECT_EQ(table.rows[0].AVG, 777);
     EXPECT_EQ(table.rows[1].AVG, 1000);
+}
+
+TEST(Merge, ARatingBeyondASinglesRangeIsAFailureThatChangesNothing) {
+    // After the game, POINTS of about 3E38 over 100 seconds, or -3E38 over 15, rate beyond a single's range
+    // either way: 3E40 and -2E41.
+    const ScoreEntry rich{"Rich", 1, 0, 12, 95, 3E38f, 0};
+    const ScoreEntry poor{"Poor", 0, 1, 0, 10, -3E38f, 0};
+    for (const ScoreEntry& entry : {rich, poor}) {
+        const ScoreTable before = tableOf({{"Ann", 1, 0, 12, 95, 20, 2105}, entry});
+        ScoreTable table = before;
+        try {
+            mergeGameResult(table, entry.NAME, outcomeOf(0, 1, 5, 5, 5));
+            ADD_FAILURE() << entry.NAME << ": no failure";
+        } catch (const RuntimeFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "the row of " + entry.NAME + " would hold a number beyond a single's range");
+        }
+        EXPECT_EQ(rowsInUse(table), rowsInUse(before)) << entry.NAME;
+        EXPECT_EQ(table.entryCount, 2);
+    }
 }
 
 ScoreTable fullTable() {

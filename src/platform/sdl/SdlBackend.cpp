@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -54,11 +55,29 @@ bool onRealDisplay() {
     return asked != nullptr && std::strstr(asked, driver) != nullptr;
 }
 
+void passHangUpOnAsTerminate(int) {
+    std::raise(SIGTERM);
+}
+
+// SDL turns SIGINT and SIGTERM into a quit event, so a save under way finishes and the game ends as when its
+// window closes. A closed terminal or a logout sends SIGHUP, which goes the same way as SIGTERM, unless the
+// game was started to ignore it (nohup).
+void treatHangUpAsTerminate() {
+    struct sigaction current {};
+    if (::sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction action {};
+    action.sa_handler = passHangUpOnAsTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
 } // namespace
 
 SdlBackend::SdlBackend() {
     setDefaultHints();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) failWith("cannot start SDL's video");
+    treatHangUpAsTerminate();
     if (!onRealDisplay()) {
         SDL_Quit();
         throw SdlError("no display to open the window on (DISPLAY or WAYLAND_DISPLAY names none)");
