@@ -2,20 +2,30 @@
 # Installs the Debian packages that DELVARO needs and this machine lacks.
 #
 # usage: scripts/setup.sh [build|test|bench|fuzz]
-#   build  what building and playing need (the default)
-#   test   that, and what the tests need: GoogleTest, libpng, Xvfb, xdotool and xwd for the real window,
-#          and the desktop-file, metadata, packaging and manual-page tools for the install tests
-#   bench  that of build, and Xvfb with the X11 and XTest headers for the benchmark's window and keys
+#        scripts/setup.sh --list [build|test|bench|fuzz]   (prints the set's packages, one a line)
+#   build  what building and playing need (the default): the compiler, CMake with Ninja and Make, SDL 2,
+#          Xlib, zlib and the console font
+#   test   that, and everything scripts/test.sh builds and runs: GoogleTest, libpng, clang-format, Xvfb,
+#          xdotool, xwd, xmodmap and xset for the real window, libfaketime for its whole games, the XTest
+#          headers for the benchmark (which the test script builds too), and the desktop-file, metadata,
+#          packaging and manual-page tools for the install tests
+#   bench  that of build, and Xvfb with the XTest headers for the benchmark's window and keys
 #   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build pkg-config libsdl2-dev zlib1g-dev console-data)
-test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps libx11-dev faketime libfaketime desktop-file-utils appstream dpkg-dev groff-base man-db file)
-bench_packages=(xvfb libx11-dev libxtst-dev)
+build_packages=(g++ cmake ninja-build make pkg-config libsdl2-dev libx11-dev zlib1g-dev console-data)
+test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps x11-xserver-utils
+    faketime libfaketime libxtst-dev desktop-file-utils appstream dpkg-dev groff-base man-db file)
+bench_packages=(xvfb libxtst-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 
+list_only=no
+if [[ ${1:-} == --list ]]; then
+    list_only=yes
+    shift
+fi
 packages=("${build_packages[@]}")
 case ${1:-build} in
 build) ;;
@@ -23,10 +33,14 @@ test) packages+=("${test_packages[@]}") ;;
 bench) packages+=("${bench_packages[@]}") ;;
 fuzz) packages+=("${fuzz_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench|fuzz]" >&2
+    echo "usage: $0 [--list] [build|test|bench|fuzz]" >&2
     exit 2
     ;;
 esac
+if [[ $list_only == yes ]]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include "platform/Failure.h"
 #include "platform/sdl/KeyMapping.h"
 #include "platform/sdl/WindowLayout.h"
+#include "platform/sdl/X11ErrorFilter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +59,7 @@ bool onRealDisplay() {
 
 SdlBackend::SdlBackend() {
     setDefaultHints();
+    installX11ErrorFilter();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) failWith("cannot start SDL's video");
     if (!onRealDisplay()) {
         SDL_Quit();
@@ -69,6 +71,7 @@ SdlBackend::SdlBackend() {
                                        kScreenWidth * scale, kScreenHeight * scale,
                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
         if (!window_) failWith("cannot open the window");
+        filterLateWakeupsTo(window_.get());
         SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
         if (!renderer_) failWith("cannot draw in the window");
