@@ -12,7 +12,7 @@ TEST(BellToneTest, SquareWaveOfTheBellsPitchAndLength) {
     for (const int rate : {22050, 44100, 48000}) {
         SCOPED_TRACE(rate);
         const auto samples = makeBellTone(rate);
-        EXPECT_NEAR(static_cast<double>(samples.size()), rate * kBellSeconds, 1.0);
+        EXPECT_NEAR(static_cast<double>(samples.size()), rate * 0.25, 1.0);
         ASSERT_FALSE(samples.empty());
 
         // Two levels only, equal and opposite, starting high.

@@ -272,21 +272,24 @@ void SdlBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds)
     takeWaitingEvents(keys);
 }
 
-TimeOfDay SdlBackend::timeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+TimeOfDay timeOfDayAt(std::chrono::system_clock::time_point moment) {
+    // The whole second the moment falls in, and the part of it that has passed.
+    const auto second = std::chrono::floor<std::chrono::seconds>(moment);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(second);
+    const auto fraction = std::chrono::duration_cast<std::chrono::milliseconds>(moment - second);
     std::tm local{};
     localtime_r(&seconds, &local);
-    // to_time_t may round; the hundredths come from the part of the second after the whole second it gave.
-    auto fraction = std::chrono::duration_cast<std::chrono::milliseconds>(
-        now - std::chrono::system_clock::from_time_t(seconds));
-    if (fraction.count() < 0) fraction = std::chrono::milliseconds(0);
     TimeOfDay time;
     time.hours = local.tm_hour;
     time.minutes = local.tm_min;
+    // A leap second counts as the last second of its minute.
     time.seconds = std::min(local.tm_sec, 59);
-    time.hundredths = std::min(static_cast<int>(fraction.count() / 10), 99);
+    time.hundredths = static_cast<int>(fraction.count() / 10);
     return time;
+}
+
+TimeOfDay SdlBackend::timeOfDay() {
+    return timeOfDayAt(std::chrono::system_clock::now());
 }
 
 void SdlBackend::setWindowIcon(const std::uint8_t* rgba, int side) {
