@@ -12,7 +12,7 @@ build=$repo/build-bench
 generator=()
 [[ -f $build/CMakeCache.txt ]] || generator=(-G Ninja)
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DDELVARO_BUILD_BENCH=ON >/dev/null
+    -DDELVARO_BUILD_BENCH=ON -DDELVARO_REQUIRE_ALL=ON >/dev/null
 cmake --build "$build" --target delvaro delvaro_bench delvaro_bare_window
 
 xvfb_pid=

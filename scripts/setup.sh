@@ -2,10 +2,14 @@
 # Installs the Debian packages that DELVARO needs and this machine lacks.
 #
 # usage: scripts/setup.sh [build|test|bench|fuzz|web|web-test]
-#   build  what building and playing need (the default)
-#   test   that, and what the tests need: GoogleTest, libpng, Xvfb, xdotool and xwd for the real window,
-#          and the desktop-file, metadata, packaging and manual-page tools for the install tests
-#   bench  that of build, and Xvfb with the X11 and XTest headers for the benchmark's window and keys
+#        scripts/setup.sh --list [build|test|bench|fuzz|web|web-test]   (prints the set's packages, one a line)
+#   build  what building and playing need (the default): the compiler, CMake with Ninja and Make, SDL 2,
+#          Xlib, zlib and the console font
+#   test   that, and everything scripts/test.sh builds and runs: GoogleTest, libpng, clang-format, Xvfb,
+#          xdotool, xwd, xmodmap and xset for the real window, libfaketime for its whole games, the XTest
+#          headers for the benchmark (which the test script builds too), and the desktop-file, metadata,
+#          packaging and manual-page tools for the install tests
+#   bench  that of build, and Xvfb with the XTest headers for the benchmark's window and keys
 #   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
 #   web    that of build, and emscripten for the browser build (and node when none is on PATH)
 #   web-test  that of web, and chromium and npm for the browser test and its benchmark
@@ -13,9 +17,10 @@
 # command to run and exits with status 1.
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build pkg-config libsdl2-dev zlib1g-dev console-data)
-test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps libx11-dev faketime libfaketime desktop-file-utils appstream dpkg-dev groff-base man-db file)
-bench_packages=(xvfb libx11-dev libxtst-dev)
+build_packages=(g++ cmake ninja-build make pkg-config libsdl2-dev libx11-dev zlib1g-dev console-data)
+test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps x11-xserver-utils
+    faketime libfaketime libxtst-dev desktop-file-utils appstream dpkg-dev groff-base man-db file)
+bench_packages=(xvfb libxtst-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 web_packages=(emscripten)
 # A node of one's own on PATH (a newer one, say) is kept: Debian's is installed only when there is none.
@@ -23,6 +28,11 @@ command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
 web_test_packages=(chromium)
 command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
+list_only=no
+if [[ ${1:-} == --list ]]; then
+    list_only=yes
+    shift
+fi
 packages=("${build_packages[@]}")
 case ${1:-build} in
 build) ;;
@@ -32,10 +42,14 @@ fuzz) packages+=("${fuzz_packages[@]}") ;;
 web) packages+=("${web_packages[@]}") ;;
 web-test) packages+=("${web_packages[@]}" "${web_test_packages[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench|fuzz|web|web-test]" >&2
+    echo "usage: $0 [--list] [build|test|bench|fuzz|web|web-test]" >&2
     exit 2
     ;;
 esac
+if [[ $list_only == yes ]]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

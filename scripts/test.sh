@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds DELVARO with warnings as errors and runs every test, the real-window
-# test under Xvfb and the browser build in headless Chromium included.
+# Installs what is missing, builds DELVARO with warnings as errors, the benchmark too, and runs every test
+# once, the real-window tests under Xvfb and the browser build in headless Chromium included. Every test must pass the first time: a failure is a
+# fault to find.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,15 +10,11 @@ build=$repo/build-test
 "$repo/scripts/setup.sh" test
 generator=()
 [[ -f $build/CMakeCache.txt ]] || generator=(-G Ninja)
-cmake -S "$repo" -B "$build" "${generator[@]}" -DDELVARO_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
+# Everything the tests and the benchmark need is installed now: nothing may be left out.
+cmake -S "$repo" -B "$build" "${generator[@]}" -DDELVARO_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON \
+    -DDELVARO_BUILD_BENCH=ON -DDELVARO_REQUIRE_ALL=ON
 cmake --build "$build"
 cd "$build"
-# Everything that needs no window runs once and must pass at once.
-window_tests='real_window|e2e|packaging_'
-ctest --output-on-failure -j "$(nproc)" -E "$window_tests"
+ctest --output-on-failure -j "$(nproc)"
 # The browser build, played in headless Chromium.
 "$repo/tests/web/run.sh" "$build"
-# The tests in a real X window drive it with synthetic key events on a shared, busy machine, where X can
-# now and then lose an event between xdotool and the game; such a test gets two more tries, and a fault
-# of the game still fails all three.
-ctest --output-on-failure -j "$(nproc)" -R "$window_tests" --repeat until-pass:3

@@ -65,7 +65,7 @@ TEST(Explosion, ShowsEveryPutAndLastsAboutOneAndAHalfSeconds) {
     playExplosion(console, sprites, 36, 39);
     // Six passes of a circle and 22 Or/Xor pairs, each shown.
     EXPECT_GE(backend.presentCount, 6 * (1 + 44));
-    EXPECT_NEAR(backend.pausedSeconds, kExplosionSeconds, 1e-6);
+    EXPECT_NEAR(backend.pausedSeconds, 1.5, 1e-6);
     // A key pressed before or during the explosion waits for the game.
     EXPECT_EQ(console.readKey(), "x");
 }

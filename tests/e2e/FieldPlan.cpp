@@ -1,21 +1,19 @@
-// Foresees the mine fields of the games of one run of the game on a clock the test sets, and plans the keys
-// and the screen checks of the real-window tests from them.
+// Plans the keys and the screen checks of the real-window tests from the mine fields of the games they play
+// on a clock the test sets. The fields are facts written here, not worked out by the game's code: a wrong
+// mine, count or start cell in the game shows as a failed check on the window.
 //
 // usage: delvaro_field_plan GAME...
 //        delvaro_field_plan view actual|player N [R,C=STATE...] -- GAME...
 //        delvaro_field_plan path R,C R,C
-//   GAME  SKILL@HH:MM:SS[.hh]: the skill answer and the time of day when the board is laid, one per game of
-//         the run in order (the generator goes on from game to game within a run).
+//   GAME  SKILL@HH:MM:SS: the skill answer and the time of day when the board is laid, one per game of the
+//         run in order (the generator goes on from game to game within a run).
 // The first form prints, for every game N, shell assignments (gN_rows, gN_cols, gN_mines, gN_start,
 // gN_first_mine, gN_last_mine, gN_mine_cells, gN_to_first_mine, gN_mark_all, gN_mine, gN_count), with the
 // field drawn in comments. The second prints the delvaro_screen_check arguments, one a line, that the
 // review's view of the real layout or of the player's board shows for game N after play left cells in
 // these states: X marked, ? queried, * exploded, 0-8 uncovered, every other cell covered ("mines=X" marks
 // every mine). The third prints the arrow keys from one cell to another.
-#include "minefield/Minefield.h"
-#include "platform/Random.h"
-#include "support/FieldBuilder.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -28,70 +26,113 @@
 
 namespace {
 
-using delvaro::BoardCell;
-using delvaro::Minefield;
-using delvaro::testing::minesOf;
-
-struct Game {
-    float skill = 0;
-    std::string clockText;
-    float clockSeconds = 0;
-    float mineDensity = 0;
-    Minefield field;
-    std::optional<BoardCell> start;
+struct Cell {
+    int row = 0;
+    int column = 0;
 };
 
-// The skill bands of the skill prompt: below 2 Beginner, exactly 2 (or 0) Novice, above 2 Expert.
-void sizeBoard(Game& game) {
-    if (game.skill == 0) game.skill = 2;
-    if (game.skill > 2) {
-        game.field.boardRows = 13;
-        game.field.boardCols = 36;
-        game.mineDensity = 1.31f;
-    } else if (game.skill < 2) {
-        game.field.boardRows = 6;
-        game.field.boardCols = 12;
-        game.mineDensity = 1.13f;
-    } else {
-        game.field.boardRows = 9;
-        game.field.boardCols = 24;
-        game.mineDensity = 1.182f;
+// One game's field as the game must lay it: a row of text for each board row, '*' for a mine, 'S' for the
+// start cell, '.' for any other cell.
+struct KnownGame {
+    const char* spec;
+    std::vector<std::string_view> rows;
+};
+
+// The runs that the tests play, each the games of one run of the program in order. Every field was worked
+// out apart from the game's code, from the game's rules: the generator's state 0x50000 at program start,
+// its seed from the clock reading over 3 replacing bits 8 to 23 of the state, one draw a cell row by row,
+// a mine where the draw times the skill's density is 1 or more; the start cell the first cell off the
+// border whose 3 x 3 block holds no mine.
+const std::vector<std::vector<KnownGame>> kKnownRuns = {
+    {{"1@10:00:00",
+      {".*..........", // 9 mines
+       "...*.S..*...", "*...........", "..........*.", ".*..........", "*.....**...."}}},
+    {{"1@11:00:00",
+      {".......*....", // 5 mines
+       "*.S.......*.", ".........*..", "............", "............", "...........*"}},
+     {"1@11:10:00",
+      {"....*......*", // 7 mines
+       "....*.S.....", ".*.......*..", "............", "............", "...*......*."}},
+     {"2@11:20:00",
+      {".......*.........**.....", // 26 mines
+       "...*.*...S..............", "..*.........*...*.......", "*..*......*.....*..*.*..",
+       "..........**.....*.*....", ".........*..............", "....*....*.*....*.......",
+       "....................**..", ".....................*.."}}},
+    {{"1@12:00:00",
+      {"..*....*.**.", // 10 mines
+       "....S...**..", "..*.........", "........*...", ".*..........", "....*......."}}},
+    {{"1@13:00:00",
+      {"............", // 6 mines
+       ".S......**..", "............", "*.....*.....", ".....**.....", "............"}}},
+};
+
+struct Game {
+    std::string spec;
+    int rows = 0;
+    int cols = 0;
+    std::vector<std::string_view> field;
+    std::optional<Cell> start;
+
+    bool mine(int row, int column) const {
+        return field[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] == '*';
     }
+    // The mined cells, row by row.
+    std::vector<Cell> mines() const {
+        std::vector<Cell> cells;
+        for (int row = 1; row <= rows; ++row) {
+            for (int column = 1; column <= cols; ++column) {
+                if (mine(row, column)) cells.push_back({row, column});
+            }
+        }
+        return cells;
+    }
+    // The mines of the 3 x 3 block around the cell, the cell's own included, cut off at the board's edges:
+    // what Enter and Magnetic Detection show.
+    int count(int row, int column) const {
+        int mines = 0;
+        for (int r = std::max(row - 1, 1); r <= std::min(row + 1, rows); ++r) {
+            for (int c = std::max(column - 1, 1); c <= std::min(column + 1, cols); ++c) mines += mine(r, c);
+        }
+        return mines;
+    }
+};
+
+Game gameOf(const KnownGame& known) {
+    Game game;
+    game.spec = known.spec;
+    game.field = known.rows;
+    game.rows = static_cast<int>(known.rows.size());
+    game.cols = static_cast<int>(known.rows.front().size());
+    for (int row = 1; row <= game.rows; ++row) {
+        const std::string_view text = known.rows[static_cast<std::size_t>(row - 1)];
+        if (static_cast<int>(text.size()) != game.cols)
+            throw std::logic_error("a field row of the wrong size");
+        const auto at = text.find('S');
+        if (at != std::string_view::npos) game.start = Cell{row, static_cast<int>(at) + 1};
+    }
+    return game;
 }
 
-// The time of day as the game reads it: hundredths of a second since midnight, over 100, as a single.
-float clockSecondsOf(const std::string& text) {
-    int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
-    char end = 0;
-    const int fields =
-        std::sscanf(text.c_str(), "%d:%d:%d.%d%c", &hours, &minutes, &seconds, &hundredths, &end);
-    if (fields != 3 && fields != 4) throw std::invalid_argument("not a time HH:MM:SS[.hh]: " + text);
-    const long total = ((static_cast<long>(hours) * 60 + minutes) * 60 + seconds) * 100 + hundredths;
-    return static_cast<float>(static_cast<double>(total) / 100.0);
-}
-
+// The games of a run: a known run that begins with these games, in this order.
 std::vector<Game> layGames(const std::vector<std::string>& specs) {
-    // One generator for the whole run, as the game keeps it: each game seeds it again, but the seed
-    // replaces only part of its state.
-    delvaro::RandomGenerator random;
-    std::vector<Game> games;
-    for (const std::string& spec : specs) {
-        const auto at = spec.find('@');
-        if (at == std::string::npos) throw std::invalid_argument("not SKILL@HH:MM:SS: " + spec);
-        Game game;
-        game.skill = std::stof(spec.substr(0, at));
-        game.clockText = spec.substr(at + 1);
-        game.clockSeconds = clockSecondsOf(game.clockText);
-        sizeBoard(game);
-        delvaro::placeMines(game.field, random, game.clockSeconds, game.mineDensity);
-        game.start = delvaro::findStartCell(game.field);
-        games.push_back(game);
+    for (const auto& run : kKnownRuns) {
+        if (run.size() < specs.size()) continue;
+        bool same = true;
+        for (std::size_t index = 0; index < specs.size() && same; ++index)
+            same = specs[index] == run[index].spec;
+        if (!same) continue;
+        std::vector<Game> games;
+        for (std::size_t index = 0; index < specs.size(); ++index) games.push_back(gameOf(run[index]));
+        return games;
     }
-    return games;
+    std::string text;
+    for (const std::string& spec : specs) text += " " + spec;
+    throw std::invalid_argument("no field is written down for the run" + text +
+                                ": work it out from the rules and add it to kKnownRuns");
 }
 
 // The arrow keys from one cell to another: rows first, then columns.
-void appendPath(std::vector<std::string>& keys, BoardCell from, BoardCell to) {
+void appendPath(std::vector<std::string>& keys, Cell from, Cell to) {
     for (int row = from.row; row < to.row; ++row) keys.emplace_back("Down");
     for (int row = from.row; row > to.row; --row) keys.emplace_back("Up");
     for (int column = from.column; column < to.column; ++column) keys.emplace_back("Right");
@@ -105,35 +146,32 @@ std::string shellArray(const std::vector<std::string>& items) {
 }
 
 const char* boardName(const Game& game) {
-    return game.field.boardRows == 6 ? "Beginner" : game.field.boardRows == 9 ? "Novice" : "Expert";
+    return game.rows == 6 ? "Beginner" : game.rows == 9 ? "Novice" : "Expert";
 }
 
 void printPlan(const std::vector<Game>& games) {
     for (std::size_t index = 0; index < games.size(); ++index) {
         const Game& game = games[index];
-        const Minefield& field = game.field;
         const std::string prefix = "g" + std::to_string(index + 1) + "_";
-        const auto mines = minesOf(field);
-        std::printf("# Game %zu: %s board %d x %d laid at %s (clock %.2f, seed %.6f): %g mines", index + 1,
-                    boardName(game), field.boardCols, field.boardRows, game.clockText.c_str(),
-                    static_cast<double>(game.clockSeconds), static_cast<double>(game.clockSeconds) / 3.0,
-                    static_cast<double>(field.mineCount));
+        const auto mines = game.mines();
+        std::printf("# Game %zu: %s board %d x %d laid at %s: %zu mines", index + 1, boardName(game),
+                    game.cols, game.rows, game.spec.c_str(), mines.size());
         if (game.start)
             std::printf(", start cell (%d, %d)\n", game.start->row, game.start->column);
         else
             std::printf(", no start cell\n");
-        for (int row = 1; row <= field.boardRows; ++row) {
+        for (int row = 1; row <= game.rows; ++row) {
             std::printf("#  ");
-            for (int column = 1; column <= field.boardCols; ++column) {
-                const bool isStart = game.start && game.start->row == row && game.start->column == column;
-                std::printf(" %c", field.mine(row, column) == 1 ? '*' : isStart ? 'S' : '.');
-            }
+            for (int column = 1; column <= game.cols; ++column)
+                std::printf(
+                    " %c",
+                    game.field[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]);
             std::printf("\n");
         }
-        std::printf("%srows=%d\n%scols=%d\n%smines=%g\n", prefix.c_str(), field.boardRows, prefix.c_str(),
-                    field.boardCols, prefix.c_str(), static_cast<double>(field.mineCount));
+        std::printf("%srows=%d\n%scols=%d\n%smines=%zu\n", prefix.c_str(), game.rows, prefix.c_str(),
+                    game.cols, prefix.c_str(), mines.size());
         // Without a start cell the cursor stands on cell (1, 1).
-        const BoardCell start = game.start.value_or(BoardCell{1, 1});
+        const Cell start = game.start.value_or(Cell{1, 1});
         std::printf("%sstart=(%d %d)\n", prefix.c_str(), start.row, start.column);
 
         std::vector<std::string> toFirstMine;
@@ -147,13 +185,13 @@ void printPlan(const std::vector<Game>& games) {
         std::printf("%sto_first_mine=%s\n", prefix.c_str(), shellArray(toFirstMine).c_str());
 
         std::vector<std::string> mineCells;
-        for (const BoardCell& mine : mines)
+        for (const Cell& mine : mines)
             mineCells.push_back(std::to_string(mine.row) + "," + std::to_string(mine.column));
         std::printf("%smine_cells=%s\n", prefix.c_str(), shellArray(mineCells).c_str());
 
         std::vector<std::string> markAll;
-        BoardCell at = start;
-        for (const BoardCell& mine : mines) {
+        Cell at = start;
+        for (const Cell& mine : mines) {
             appendPath(markAll, at, mine);
             markAll.emplace_back("x");
             at = mine;
@@ -162,10 +200,10 @@ void printPlan(const std::vector<Game>& games) {
 
         // Row by row: 1 where a mine lies, and the block's count that Enter or Magnetic Detection shows.
         std::vector<std::string> mineFlags, counts;
-        for (std::int16_t row = 1; row <= field.boardRows; ++row) {
-            for (std::int16_t column = 1; column <= field.boardCols; ++column) {
-                mineFlags.push_back(field.mine(row, column) == 1 ? "1" : "0");
-                counts.push_back(std::to_string(delvaro::countMinesAround(field, row, column)));
+        for (int row = 1; row <= game.rows; ++row) {
+            for (int column = 1; column <= game.cols; ++column) {
+                mineFlags.push_back(game.mine(row, column) ? "1" : "0");
+                counts.push_back(std::to_string(game.count(row, column)));
             }
         }
         std::printf("%smine=%s\n%scount=%s\n", prefix.c_str(), shellArray(mineFlags).c_str(), prefix.c_str(),
@@ -191,7 +229,6 @@ void printPixel(int x, int y, int colour) {
 constexpr const char* kMineGlyph = "\u263C";
 
 void printView(const Game& game, const std::string& kind, const std::map<std::pair<int, int>, char>& states) {
-    const Minefield& field = game.field;
     auto stateOf = [&](int row, int column) {
         const auto found = states.find({row, column});
         return found == states.end() ? 'C' : found->second;
@@ -200,8 +237,8 @@ void printView(const Game& game, const std::string& kind, const std::map<std::pa
     for (const auto& [cell, state] : states) {
         if (state == '*') exploded = cell;
     }
-    for (int row = 1; row <= field.boardRows; ++row) {
-        for (int column = 1; column <= field.boardCols; ++column) {
+    for (int row = 1; row <= game.rows; ++row) {
+        for (int column = 1; column <= game.cols; ++column) {
             const int centreX = 36 + 16 * (column - 1);
             const int centreY = 39 + 16 * (row - 1);
             const int textRow = row + 2;
@@ -209,7 +246,7 @@ void printView(const Game& game, const std::string& kind, const std::map<std::pa
             const char state = stateOf(row, column);
             if (kind == "actual") {
                 // Every text cell is painted, glyph and paper; its last pixel row is the grid line.
-                if (field.mine(row, column) == 1) {
+                if (game.mine(row, column)) {
                     const int ink = state == 'X' ? 2 : state == '?' ? 14 : 4;
                     printGlyph(textRow, textColumn, kMineGlyph, ink, 0, 15);
                 } else {
@@ -251,12 +288,12 @@ void printView(const Game& game, const std::string& kind, const std::map<std::pa
     }
 }
 
-BoardCell cellOf(const std::string& text) {
+Cell cellOf(const std::string& text) {
     int row = 0, column = 0;
     char end = 0;
     if (std::sscanf(text.c_str(), "%d,%d%c", &row, &column, &end) != 2 || row < 1 || column < 1)
         throw std::invalid_argument("not a cell R,C: " + text);
-    return {static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)};
+    return {row, column};
 }
 
 int run(int argc, char** argv) {
@@ -296,10 +333,10 @@ int run(int argc, char** argv) {
         if (std::string_view("X?*012345678").find(state) == std::string_view::npos)
             throw std::invalid_argument("unknown cell state in " + spec);
         if (spec.substr(0, equals) == "mines") {
-            for (const BoardCell& mine : minesOf(game.field)) states[{mine.row, mine.column}] = state;
+            for (const Cell& mine : game.mines()) states[{mine.row, mine.column}] = state;
             continue;
         }
-        const BoardCell cell = cellOf(spec.substr(0, equals));
+        const Cell cell = cellOf(spec.substr(0, equals));
         states[{cell.row, cell.column}] = state;
     }
     printView(game, kind, states);

@@ -50,26 +50,46 @@ fail() {
 
 step() { echo "== $*"; }
 
+# The characters beyond ASCII that the tests type, bound to keys of their own before any game starts (see
+# prepare_keyboard). A test that types another one adds it here.
+readonly typed_keysyms=("eacute Eacute" "udiaeresis Udiaeresis" "ntilde Ntilde" "sterling")
+readonly typed_characters="éÉüÜñÑ£"
+
 # An X display of our own: Xvfb picks a free number itself and tells it through a pipe once it accepts
-# connections, so tests running side by side never meet on one display.
+# connections, so tests running side by side never meet on one display. -noreset keeps the keyboard map
+# that prepare_keyboard sets when the last client leaves: without it the server starts afresh each time.
 start_display() {
     local number= display_fd
     mkfifo "$work/display"
     # Opened for reading and writing, so that neither end waits for the other to open.
     exec {display_fd}<>"$work/display"
-    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     read -r -t 20 -u "$display_fd" number || true
     exec {display_fd}>&-
     [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=:$number
     for _ in $(seq 100); do
-        if xdotool getdisplaygeometry >/dev/null 2>&1; then return 0; fi
+        if xdotool getdisplaygeometry >/dev/null 2>&1; then
+            prepare_keyboard
+            return 0
+        fi
         sleep 0.05
     done
     fail "the display $DISPLAY does not answer"
 }
 
+# The keyboard as the tests need it before the game reads its map. Every character a test types is on a
+# key of its own: xdotool would otherwise bind a missing one to a spare key for the moment it types it, and
+# take the binding away again before a busy game has looked the key up. No key repeats: a key held down
+# while the machine is busy must not become two.
+prepare_keyboard() {
+    local keysyms
+    for keysyms in "${typed_keysyms[@]}"; do
+        xmodmap -e "keycode any = $keysyms" || fail "cannot bind $keysyms to a key"
+    done
+    xset r off || fail "cannot turn key repeat off"
+}
 # From now on the game runs on a stopped wall clock that only set_clock moves: libfaketime reads the
 # timestamp file at every reading of the time. The monotonic clock, which SDL paces itself by, stays real.
 use_fake_clock() {
@@ -116,7 +136,8 @@ launch_game() {
     timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the game's window"
 }
 
-# Waits for the game to end and checks its exit status.
+# Waits for the game to end and checks its exit status; its standard error, which is kept for the game's
+# own messages, must be empty.
 expect_exit() {
     local wanted=$1 status=0
     for _ in $(seq 200); do
@@ -127,6 +148,7 @@ expect_exit() {
     wait "$game_pid" || status=$?
     game_pid=
     [[ $status == "$wanted" ]] || fail "the game ended with status $status, expected $wanted"
+    [[ ! -s $work/game.log ]] || fail "the game wrote on its standard error"
 }
 
 # Asks the window to close as a window manager would; the game must end at once with status 0.
@@ -137,8 +159,19 @@ close_game_window() {
 
 # Keys by X key name (Return, BackSpace, Up, x, question, F11, alt+Return, ...), typed through XTEST.
 send_keys() { [[ $# -eq 0 ]] || xdotool key --clearmodifiers --delay 40 "$@"; }
-# Text as typed characters; xdotool maps characters the keyboard lacks (é) to spare key codes.
-type_text() { xdotool type --clearmodifiers --delay 40 "$1"; }
+# Text as typed characters: printable ASCII, or one of typed_characters, which prepare_keyboard put on keys.
+type_text() {
+    # Characters, not bytes: the test's text is UTF-8.
+    local LC_ALL=C.UTF-8 rest=$1 character index
+    for ((index = 0; index < ${#typed_characters}; index++)); do
+        character=${typed_characters:index:1}
+        rest=${rest//"$character"/}
+    done
+    if LC_ALL=C grep -q '[^ -~]' <<<"$rest"; then
+        fail "type_text \"$1\": a character that is not on the test display's keyboard (add it to typed_keysyms)"
+    fi
+    xdotool type --clearmodifiers --delay 40 "$1"
+}
 # A typed answer and Enter.
 answer() {
     [[ -z $1 ]] || type_text "$1"

@@ -52,14 +52,15 @@ xdotool windowsize --sync "$window" 1280 960
 expect text 21 5 "Enter a number?  "
 
 step "F11 and Alt+Enter switch fullscreen and back, and never reach the game"
-# Without a window manager the switch itself cannot be seen; back in the window, the picture must be right
-# and the prompt must not have taken an Enter.
+# Without a window manager nobody resizes the window for fullscreen: the game draws for the whole 1280x1024
+# desktop, centred 32 pixels lower in its 1280x960 window, so the window shows each text row one row down.
+# Back in the window, the picture must be where it was and the prompt must not have taken an Enter.
 send_keys F11
-sleep 0.3
+expect text 22 5 "Enter a number?  " text 21 5 "(1)Beginner, (2)Novice, (3)Expert"
 send_keys F11
-expect text 21 5 "Enter a number?  "
+expect text 21 5 "Enter a number?  " text 20 5 "(1)Beginner, (2)Novice, (3)Expert"
 send_keys alt+Return
-sleep 0.3
+expect text 22 5 "Enter a number?  " text 21 5 "(1)Beginner, (2)Novice, (3)Expert"
 send_keys alt+Return
 expect text 20 5 "(1)Beginner, (2)Novice, (3)Expert" text 21 5 "Enter a number?  "
 

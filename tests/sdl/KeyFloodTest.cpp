@@ -98,8 +98,8 @@ TEST_F(KeyFloodTest, EveryWayOfTakingKeysDrainsTheFloodAndKeepsTheFirstFifteen) 
         KeyBuffer keys;
         test.takeKeys(keys);
         EXPECT_EQ(waitingKeyEvents(), 0) << "events left behind in SDL's queue";
-        ASSERT_EQ(keys.size(), KeyBuffer::kCapacity);
-        for (std::size_t index = 0; index < KeyBuffer::kCapacity; ++index) {
+        ASSERT_EQ(keys.size(), 15u);
+        for (std::size_t index = 0; index < 15; ++index) {
             EXPECT_EQ(keys.pop(), queued[index]) << "key " << index;
         }
     }
@@ -120,7 +120,7 @@ TEST_F(KeyFloodTest, TheBellForDroppedKeysQueuesAtMostOneToneBehindTheOneSoundin
     queueFlood();
     KeyBuffer keys;
     backend.pollEvents(screen, keys);
-    ASSERT_EQ(keys.size(), KeyBuffer::kCapacity);
+    ASSERT_EQ(keys.size(), 15u);
 
     // Nearly 10,000 keys were dropped with the bell; one more tone was queued for all of them. A tone of
     // the bell at the highest usual rate, 16-bit mono, bounds what one tone can be.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace delvaro::testing {
@@ -94,23 +95,43 @@ std::optional<Screen::Pixels> readScreenPng(const std::filesystem::path& file) {
     return *pixels;
 }
 
+namespace {
+
+// Whether the comma-separated list names the reference.
+bool listNames(std::string_view list, std::string_view name) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        if (list.substr(0, comma) == name) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+} // namespace
+
 std::string compareWithReference(const Screen& screen, const std::string& name) {
-    const std::filesystem::path directory = DELVARO_REFERENCE_DIR;
+    return compareWithReference(screen, name, DELVARO_REFERENCE_DIR,
+                                std::getenv("DELVARO_UPDATE_REFERENCES"));
+}
+
+std::string compareWithReference(const Screen& screen, const std::string& name,
+                                 const std::filesystem::path& directory, const char* update) {
     const auto reference = directory / (name + ".png");
     const auto actual = directory / (name + "-actual.png");
-    const char* update = std::getenv("DELVARO_UPDATE_REFERENCES");
-    if (update != nullptr && std::string(update) == "1") {
-        std::filesystem::create_directories(directory);
+    std::filesystem::create_directories(directory);
+    if (update != nullptr && listNames(update, name)) {
         writeScreenPng(screen.pixels(), reference);
         std::filesystem::remove(actual);
         return {};
     }
-    std::filesystem::create_directories(directory);
+    // Asked for pictures, the person gets every screen compared, matching or not.
+    if (update != nullptr) writeScreenPng(screen.pixels(), actual);
     const auto expected = readScreenPng(reference);
     if (!expected) {
         writeScreenPng(screen.pixels(), actual);
         return "no reference image " + reference.string() + "; wrote " + actual.string() +
-               " (look at it, then run with DELVARO_UPDATE_REFERENCES=1 to keep it)";
+               " (look at it, then run with DELVARO_UPDATE_REFERENCES=" + name + " to keep it)";
     }
     int differing = 0;
     int firstX = -1;
@@ -126,12 +147,13 @@ std::string compareWithReference(const Screen& screen, const std::string& name) 
         }
     }
     if (differing == 0) {
-        std::filesystem::remove(actual);
+        if (update == nullptr) std::filesystem::remove(actual);
         return {};
     }
     writeScreenPng(screen.pixels(), actual);
     return std::to_string(differing) + " pixels differ from " + reference.string() + ", first at (" +
-           std::to_string(firstX) + ", " + std::to_string(firstY) + "); the screen is in " + actual.string();
+           std::to_string(firstX) + ", " + std::to_string(firstY) + "); the screen is in " + actual.string() +
+           " (look at it; DELVARO_UPDATE_REFERENCES=" + name + " keeps it)";
 }
 
 } // namespace delvaro::testing

@@ -15,9 +15,15 @@ void writeScreenPng(const Screen::Pixels& pixels, const std::filesystem::path& f
 // numbers.
 std::optional<Screen::Pixels> readScreenPng(const std::filesystem::path& file);
 
-// Compares the screen with tests/reference/<name>.png. On a mismatch, or with DELVARO_UPDATE_REFERENCES=1
-// set, writes <name>-actual.png beside it (or replaces the reference when updating) and returns a
-// description; an empty string means the screen matches.
+// Compares the screen with tests/reference/<name>.png and returns what differs; an empty string means the
+// screen matches. On a mismatch the screen is written beside the reference as <name>-actual.png, and a
+// stale one is removed on a match. DELVARO_UPDATE_REFERENCES, when set, writes <name>-actual.png for every
+// screen compared, for a person to look at; a reference is replaced only when it names it, among names
+// separated by commas (DELVARO_UPDATE_REFERENCES=board-novice,startup-help), so no picture becomes the
+// expected one unseen.
 std::string compareWithReference(const Screen& screen, const std::string& name);
+// The same in the folder given, with the value of DELVARO_UPDATE_REFERENCES given (nullptr when unset).
+std::string compareWithReference(const Screen& screen, const std::string& name,
+                                 const std::filesystem::path& directory, const char* update);
 
 } // namespace delvaro::testing

@@ -2,6 +2,8 @@
 // audio thread but SDL itself, and a bell never waits for the sound to end.
 #include "platform/sdl/BellTone.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 
 namespace delvaro::sdl {
@@ -11,6 +13,24 @@ namespace {
 constexpr int kSampleRate = 22050;
 // About a quarter of full scale: a clear beep that does not clip or startle.
 constexpr std::int16_t kAmplitude = 8000;
+
+// The shape of ALSA's error handler and of the call that sets it, as its library exports them.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Where no sound card is, ALSA's library prints a line on standard error for each step of its search
+// (cannot find card, unknown PCM) before SDL moves on; standard error is for the game's own messages, and
+// SDL tells the game of the failure anyway. The library stays loaded: SDL opens it again, and finds it
+// with the handler set.
+void quietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return;
+    if (auto* setHandler = reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(ignoreAlsaError);
+}
 
 } // namespace
 
@@ -27,6 +47,7 @@ std::vector<std::int16_t> makeBellTone(int sampleRate) {
 
 bool BellTone::open() {
     tried_ = true;
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;

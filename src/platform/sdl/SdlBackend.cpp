@@ -5,6 +5,7 @@
 #include "platform/Failure.h"
 #include "platform/sdl/KeyMapping.h"
 #include "platform/sdl/WindowLayout.h"
+#include "platform/sdl/X11ErrorFilter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -76,6 +77,7 @@ void treatHangUpAsTerminate() {
 
 SdlBackend::SdlBackend() {
     setDefaultHints();
+    installX11ErrorFilter();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) failWith("cannot start SDL's video");
     treatHangUpAsTerminate();
     if (!onRealDisplay()) {
@@ -88,6 +90,7 @@ SdlBackend::SdlBackend() {
                                        kScreenWidth * scale, kScreenHeight * scale,
                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
         if (!window_) failWith("cannot open the window");
+        filterLateWakeupsTo(window_.get());
         SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
         if (!renderer_) failWith("cannot draw in the window");
@@ -287,21 +290,24 @@ void SdlBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds)
     takeWaitingEvents(keys);
 }
 
-TimeOfDay SdlBackend::timeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+TimeOfDay timeOfDayAt(std::chrono::system_clock::time_point moment) {
+    // The whole second the moment falls in, and the part of it that has passed.
+    const auto second = std::chrono::floor<std::chrono::seconds>(moment);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(second);
+    const auto fraction = std::chrono::duration_cast<std::chrono::milliseconds>(moment - second);
     std::tm local{};
     localtime_r(&seconds, &local);
-    // to_time_t may round; the hundredths come from the part of the second after the whole second it gave.
-    auto fraction = std::chrono::duration_cast<std::chrono::milliseconds>(
-        now - std::chrono::system_clock::from_time_t(seconds));
-    if (fraction.count() < 0) fraction = std::chrono::milliseconds(0);
     TimeOfDay time;
     time.hours = local.tm_hour;
     time.minutes = local.tm_min;
+    // A leap second counts as the last second of its minute.
     time.seconds = std::min(local.tm_sec, 59);
-    time.hundredths = std::min(static_cast<int>(fraction.count() / 10), 99);
+    time.hundredths = static_cast<int>(fraction.count() / 10);
     return time;
+}
+
+TimeOfDay SdlBackend::timeOfDay() {
+    return timeOfDayAt(std::chrono::system_clock::now());
 }
 
 void SdlBackend::setWindowIcon(const std::uint8_t* rgba, int side) {

@@ -8,12 +8,16 @@
 #include <SDL.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace delvaro::sdl {
+
+// The local time of day at a moment of the system clock, to the hundredth of a second (cut, not rounded).
+TimeOfDay timeOfDayAt(std::chrono::system_clock::time_point moment);
 
 // SDL could not give us a window to play in.
 class SdlError : public std::runtime_error {
