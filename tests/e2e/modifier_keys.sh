@@ -14,8 +14,8 @@ delvaro=$1 screen_check=$2 close_window=$3 field_plan=$4 faketime_library=$5 out
 source "$(dirname "$0")/e2e_lib.sh"
 
 start_display
-use_fake_clock 14:00:00
-plan_games 2@14:00:00
+use_fake_clock 10:00:00
+plan_games 1@10:00:00
 start_game
 expect text 26 5 "$help_prompt"
 send_keys Return
@@ -29,9 +29,9 @@ expect text 21 5 "${skill_prompt}0 "
 send_keys BackSpace
 expect text 21 5 "$skill_prompt "
 
-step "Alt with the keypad's 5 and 0 (NumLock off) types character 50, the digit 2: a Novice board"
-xdotool keydown Alt_L key --delay 40 KP_Begin KP_Insert keyup Alt_L
-expect text 21 5 "${skill_prompt}2 "
+step "Alt with the keypad's 4 and 9 (NumLock off) types character 49, the digit 1: a Beginner board"
+xdotool keydown Alt_L key --delay 40 KP_Left KP_Prior keyup Alt_L
+expect text 21 5 "${skill_prompt}1 "
 send_keys Return
 expect text 30 6 "Press [H] for Help" no-text 21 5 "$skill_prompt"
 
