@@ -327,3 +327,14 @@ start_up_with_skill() {
     answer "$1"
     expect text 30 6 "Press [H] for Help" no-text 21 5 "$skill_prompt"
 }
+
+# From the start-up help: a Beginner game finished at once with F, through the review to the name prompt.
+finish_beginner_game_to_name_prompt() {
+    start_up_with_skill 1
+    send_keys f
+    expect text 28 1 "$review_exit_prompt"
+    send_keys Return
+    expect no-text 28 1 "Press Enter"
+    send_keys x
+    expect text 25 1 "Name? "
+}
