@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Console.h"
-#include "results/GameOutcome.h"
+#include "outcome/GameOutcome.h"
 #include "scores/ScoreTable.h"
 
 #include <filesystem>
