@@ -327,3 +327,13 @@ start_up_with_skill() {
     answer "$1"
     expect text 30 6 "Press [H] for Help" no-text 21 5 "$skill_prompt"
 }
+
+# F on the board, then through the review (Enter to the real layout, X) to the name prompt.
+finish_through_review_to_name_prompt() {
+    send_keys f
+    expect text 28 1 "$review_exit_prompt"
+    send_keys Return
+    expect no-text 28 1 "Press Enter"
+    send_keys x
+    expect text 25 1 "Name? "
+}

@@ -24,12 +24,7 @@ endings=(help_panel skill_prompt play help_in_play magnetic_pause review name_pr
 to_name_prompt() {
     start_game
     start_up_with_skill 1
-    send_keys f
-    expect text 28 1 "$review_exit_prompt"
-    send_keys Return
-    expect no-text 28 1 "Press Enter"
-    send_keys x
-    expect text 25 1 "Name? "
+    finish_through_review_to_name_prompt
 }
 
 # An empty name records nothing; the run-again prompt follows.

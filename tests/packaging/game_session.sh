@@ -34,12 +34,7 @@ expect_folder() {
 # One Beginner game finished at once with F and recorded under NAME, then q at the run-again prompt.
 play_recorded_game() {
     start_up_with_skill 1
-    send_keys f
-    expect text 28 1 "$review_exit_prompt"
-    send_keys Return
-    expect no-text 28 1 "Press Enter"
-    send_keys x
-    expect text 25 1 "Name? "
+    finish_through_review_to_name_prompt
     answer "$1"
     expect text 4 1 "$deletion_prompt"
     send_keys Return
