@@ -1,17 +1,12 @@
 // The least an SDL2 program can do to show a 640x480 picture the way the game does: the same renderer
 // hints, a window of the same size, one streaming texture, one present. The benchmark measures the game's
-// first frame against this one's, so the difference is what the game itself adds.
-//
-// It writes the steady-clock time of its first frame to the file named by DELVARO_BENCH_FIRST_FRAME, as
-// the game's window does, and then sleeps in the event queue until it is closed or told to stop.
+// first frame against this one's, both seen from outside on the display, so the difference is what the game
+// itself adds. After its one frame it sleeps in the event queue until it is closed or told to stop.
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -61,12 +56,6 @@ int main(int, char**) {
     const SDL_Rect target{0, 0, kWidth * scale, kHeight * scale};
     SDL_RenderCopy(renderer, texture, nullptr, &target);
     SDL_RenderPresent(renderer);
-
-    if (const char* file = std::getenv("DELVARO_BENCH_FIRST_FRAME")) {
-        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-        std::ofstream(file, std::ios::trunc) << now.count() << '\n';
-    }
 
     // SDL turns SIGINT and SIGTERM into a quit event.
     SDL_Event event;

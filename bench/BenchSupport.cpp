@@ -1,6 +1,8 @@
 // Summaries, /proc readings and starting the program under measurement.
 #include "BenchSupport.h"
 
+#include "FirstFrame.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,11 +19,6 @@
 namespace delvaro::bench {
 
 namespace fs = std::filesystem;
-
-long long steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
-        .count();
-}
 
 namespace {
 
@@ -94,9 +91,10 @@ RunningProgram startProgram(const std::string& program) {
     running.directory = fs::temp_directory_path() /
                         ("delvaro-bench-" + std::to_string(getpid()) + "-" + std::to_string(++runNumber));
     fs::create_directories(running.directory);
-    const fs::path stamp = running.directory / "first-frame";
 
-    const long long started = steadyNanoseconds();
+    // Watching before the program starts, so its window is seen from its creation on.
+    FirstFrameWatch watch;
+    const auto started = SteadyClock::now();
     const pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");
@@ -104,7 +102,6 @@ RunningProgram startProgram(const std::string& program) {
     }
     if (pid == 0) {
         if (chdir(running.directory.c_str()) != 0) _exit(127);
-        setenv("DELVARO_BENCH_FIRST_FRAME", stamp.c_str(), 1);
         // Bells must not reach a real sound device while the benchmark runs.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -112,28 +109,18 @@ RunningProgram startProgram(const std::string& program) {
     }
     running.pid = pid;
 
-    // The window writes the file and then its newline: a whole line means the time is complete.
-    const auto giveUp = SteadyClock::now() + std::chrono::seconds(10);
-    while (SteadyClock::now() < giveUp) {
-        std::ifstream file(stamp);
-        std::string line;
-        if (std::getline(file, line) && !file.eof()) {
-            const auto [cpu, queue] = scheduledNanoseconds(pid);
-            running.firstFrameMilliseconds = static_cast<double>(std::stoll(line) - started) / 1e6;
-            running.cpuBeforeFrameMilliseconds = static_cast<double>(cpu) / 1e6;
-            running.runQueueBeforeFrameMilliseconds = static_cast<double>(queue) / 1e6;
-            return running;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            std::fprintf(stderr, "%s ended before its first frame (status %d)\n", program.c_str(), status);
-            std::exit(1);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const FirstPicture first = watch.waitForPicture(pid, started + std::chrono::seconds(10));
+    if (!first.shown) {
+        std::fprintf(stderr, "%s %s\n", program.c_str(), first.problem.c_str());
+        if (!first.ended) kill(pid, SIGKILL);
+        std::exit(1);
     }
-    std::fprintf(stderr, "%s showed no frame within 10 s\n", program.c_str());
-    kill(pid, SIGKILL);
-    std::exit(1);
+    const auto [cpu, queue] = scheduledNanoseconds(pid);
+    running.firstFrameMilliseconds =
+        std::chrono::duration<double, std::milli>(*first.shown - started).count();
+    running.cpuBeforeFrameMilliseconds = static_cast<double>(cpu) / 1e6;
+    running.runQueueBeforeFrameMilliseconds = static_cast<double>(queue) / 1e6;
+    return running;
 }
 
 int stopProgram(RunningProgram& running) {

@@ -14,9 +14,6 @@ namespace delvaro::bench {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The steady clock in nanoseconds: the clock the window writes its first-frame time with.
-long long steadyNanoseconds();
-
 // The middle, the extremes and the quartiles of a set of samples.
 struct Summary {
     std::size_t count = 0;
@@ -49,8 +46,9 @@ struct RunningProgram {
     double runQueueBeforeFrameMilliseconds = -1;
 };
 
-// Starts the program in a fresh directory with DELVARO_BENCH_FIRST_FRAME set and returns once its first
-// frame is shown. Exits the benchmark with a message when the program ends first or shows nothing in 10 s.
+// Starts the program, unchanged, in a fresh directory and returns once its first frame is on the display,
+// as the X server tells (FirstFrame.h). Exits the benchmark with a message when the program ends first or
+// shows nothing in 10 s.
 RunningProgram startProgram(const std::string& program);
 // Asks the program to stop (SIGTERM), waits for it and removes its directory; returns its exit status,
 // or 128 plus the signal that ended it.

@@ -16,24 +16,24 @@ cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUIL
 cmake --build "$build" --target delvaro delvaro_bench delvaro_bare_window
 
 xvfb_pid=
-cleanup() { [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-bench.XXXXXX")
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
 trap cleanup EXIT
-for number in $(seq 90 99); do
-    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [[ -e /tmp/.X11-unix/X$number ]] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$number ]]; then
-        export DISPLAY=:$number
-        break
-    fi
-    xvfb_pid=
-done
-[[ -n $xvfb_pid ]] || { echo "no free X display between :90 and :99" >&2; exit 1; }
+# A display of our own: Xvfb picks a free number itself and tells it once it accepts connections, so a test
+# or another benchmark that starts a display at the same moment never ends up sharing this one.
+mkfifo "$work/display"
+exec {display_fd}<>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+number=
+read -r -t 20 -u "$display_fd" number || true
+exec {display_fd}>&-
+[[ $number =~ ^[0-9]+$ ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=:$number
 
 echo "machine: $(nproc) CPUs; $(uptime)"
 "$build/bench/delvaro_bench" "$build/delvaro" "$build/bench/delvaro_bare_window"

@@ -117,7 +117,7 @@ tail -n 1 "$work/build.log" | grep -qx "delvaro $version" ||
     fail "the game built does not answer --version with delvaro $version: $(tail -n 1 "$work/build.log")"
 # The parts that need more than the build packages are left out, each with the package to install.
 for wanted in "The tests left out: install libgtest-dev and libpng-dev" \
-    "The benchmark left out: install libxtst-dev"; do
+    "The benchmark left out: install libxtst-dev libxdamage-dev"; do
     grep -qF -- "-- $wanted" "$work/build.log" || fail "configure did not say: $wanted"
 done
 grep -E '^-- .* left out: ' "$work/build.log" | sed 's/^-- /clean build: /'

@@ -7,9 +7,10 @@
 #          Xlib, zlib and the console font
 #   test   that, and everything scripts/test.sh builds and runs: GoogleTest, libpng, clang-format, Xvfb,
 #          xdotool, xwd, xmodmap and xset for the real window, libfaketime for its whole games, the XTest
-#          headers for the benchmark (which the test script builds too), and the desktop-file, metadata,
+#          and DAMAGE headers for the benchmark (which the test script builds too), and the desktop-file, metadata,
 #          packaging and manual-page tools for the install tests
-#   bench  that of build, and Xvfb with the XTest headers for the benchmark's window and keys
+#   bench  that of build, and Xvfb with the XTest and DAMAGE headers for the benchmark's window, keys and
+#          first frame
 #   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
 #   web    that of build, and emscripten for the browser build (and node when none is on PATH)
 #   web-test  that of web, and chromium and npm for the browser test and its benchmark
@@ -19,8 +20,8 @@ set -euo pipefail
 
 build_packages=(g++ cmake ninja-build make pkg-config libsdl2-dev libx11-dev zlib1g-dev console-data)
 test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps x11-xserver-utils
-    faketime libfaketime libxtst-dev desktop-file-utils appstream dpkg-dev groff-base man-db file)
-bench_packages=(xvfb libxtst-dev)
+    faketime libfaketime libxtst-dev libxdamage-dev desktop-file-utils appstream dpkg-dev groff-base man-db file)
+bench_packages=(xvfb libxtst-dev libxdamage-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 web_packages=(emscripten)
 # A node of one's own on PATH (a newer one, say) is kept: Debian's is installed only when there is none.

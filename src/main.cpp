@@ -1,4 +1,5 @@
 // DELVARO's entry point: opens the window and runs games until the player quits or closes it.
+#include "Version.h"
 #include "board/GameIcon.h"
 #include "flow/Program.h"
 #include "platform/Console.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[1], "--version") == 0) {
-            std::puts("delvaro " DELVARO_VERSION);
+            std::printf("delvaro %s\n", delvaro::kVersion);
             return 0;
         }
         std::fputs(kUsage, stderr);

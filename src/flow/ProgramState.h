@@ -6,7 +6,7 @@
 #include "board/Cells.h"
 #include "board/Explosion.h"
 #include "minefield/Minefield.h"
-#include "results/GameOutcome.h"
+#include "outcome/GameOutcome.h"
 #include "results/ResultsReview.h"
 #include "scores/ScoreTable.h"
 

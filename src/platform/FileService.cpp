@@ -266,16 +266,16 @@ std::optional<std::string> replaceFile(const fs::path& file, std::string_view by
     return replaceWith(file, std::nullopt, [bytes](int descriptor) { return writeAll(descriptor, bytes); });
 }
 
-bool keepBackupCopy(const fs::path& file, const fs::path& backup, std::optional<std::string>& note) {
+std::optional<std::string> keepBackupCopy(const fs::path& file, const fs::path& backup) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT) return std::nullopt;
         throw systemFailure(file, errno);
     }
     if (!S_ISREG(status.st_mode)) throw RuntimeFailure(file.string() + ": not a regular file");
     FileDescriptor input(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!input.isOpen()) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT) return std::nullopt;
         throw systemFailure(file, errno);
     }
     if (::fstat(input.get(), &status) != 0) throw systemFailure(file, errno);
@@ -301,12 +301,11 @@ bool keepBackupCopy(const fs::path& file, const fs::path& backup, std::optional<
     };
     try {
         // The owner keeps the right to write it, so that a later backup can replace it.
-        note = replaceWith(backup, (status.st_mode & 0777) | 0600, copy);
+        return replaceWith(backup, (status.st_mode & 0777) | 0600, copy);
     } catch (const RuntimeFailure&) {
         if (readError != 0) throw systemFailure(file, readError);
         throw;
     }
-    return true;
 }
 
 void removeAbandonedNewFiles(const fs::path& file) {

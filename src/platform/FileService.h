@@ -38,10 +38,10 @@ std::optional<std::string> replaceFile(const std::filesystem::path& file, std::s
 
 // Copies the file, as it is now on disk, to `backup`, which is replaced the way replaceFile replaces a file
 // and takes the file's permissions (with reading and writing for the owner, so that it can be replaced).
-// False when there is no file to copy; a failed copy is a RuntimeFailure and leaves `backup` as it was.
-// Returns, through `note`, what replaceFile would.
-bool keepBackupCopy(const std::filesystem::path& file, const std::filesystem::path& backup,
-                    std::optional<std::string>& note);
+// Nothing is copied when there is no file; a failed copy is a RuntimeFailure and leaves `backup` as it was.
+// Returns what replaceFile would.
+std::optional<std::string> keepBackupCopy(const std::filesystem::path& file,
+                                          const std::filesystem::path& backup);
 
 // Removes the new files that replacements of this file, killed part-way, left beside it: only regular files
 // under the names replaceFile gives, owned by this user, with no other link, and untouched for a quarter of

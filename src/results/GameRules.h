@@ -3,7 +3,7 @@
 #pragma once
 
 #include "minefield/Minefield.h"
-#include "results/GameOutcome.h"
+#include "outcome/GameOutcome.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "board/BoardDrawing.h"
 #include "board/Explosion.h"
 #include "minefield/Minefield.h"
-#include "results/GameOutcome.h"
+#include "outcome/GameOutcome.h"
 
 #include "platform/Console.h"
 

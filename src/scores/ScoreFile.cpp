@@ -293,10 +293,10 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file) {
     }
     const std::string text = scoreFileText(table);
     const std::filesystem::path backup = backupFileOf(file);
-    std::optional<std::string> backupNote;
     // The damaged file may hold more than the records that could be read: it is kept beside the new one,
     // and the new one is written only once the copy is safe.
-    if (table.fileCondition == ScoreFileCondition::Damaged) keepBackupCopy(file, backup, backupNote);
+    const std::optional<std::string> backupNote =
+        table.fileCondition == ScoreFileCondition::Damaged ? keepBackupCopy(file, backup) : std::nullopt;
     const std::optional<std::string> note = replaceFile(file, text);
     table.fileCondition = ScoreFileCondition::Sound;
     removeAbandonedNewFiles(file);

@@ -1,7 +1,7 @@
 // The players' table: at most ten rows, the name rule, the merge of a game and the order by rating.
 #pragma once
 
-#include "results/GameOutcome.h"
+#include "outcome/GameOutcome.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The score-table step after a lost or finished game: name, merge, table screen, deletion, save.
 #pragma once
 
+#include "outcome/GameOutcome.h"
 #include "platform/Console.h"
-#include "results/GameOutcome.h"
 #include "scores/ScoreTable.h"
 
 #include <filesystem>

@@ -328,9 +328,8 @@ start_up_with_skill() {
     expect text 30 6 "Press [H] for Help" no-text 21 5 "$skill_prompt"
 }
 
-# From the start-up help: a Beginner game finished at once with F, through the review to the name prompt.
-finish_beginner_game_to_name_prompt() {
-    start_up_with_skill 1
+# F on the board, then through the review (Enter to the real layout, X) to the name prompt.
+finish_through_review_to_name_prompt() {
     send_keys f
     expect text 28 1 "$review_exit_prompt"
     send_keys Return

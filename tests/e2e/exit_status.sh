@@ -23,7 +23,8 @@ endings=(help_panel skill_prompt play help_in_play magnetic_pause review name_pr
 # Start-up through F at once, the review and its real layout, to the name prompt.
 to_name_prompt() {
     start_game
-    finish_beginner_game_to_name_prompt
+    start_up_with_skill 1
+    finish_through_review_to_name_prompt
 }
 
 # An empty name records nothing; the run-again prompt follows.

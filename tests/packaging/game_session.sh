@@ -33,7 +33,8 @@ expect_folder() {
 
 # One Beginner game finished at once with F and recorded under NAME, then q at the run-again prompt.
 play_recorded_game() {
-    finish_beginner_game_to_name_prompt
+    start_up_with_skill 1
+    finish_through_review_to_name_prompt
     answer "$1"
     expect text 4 1 "$deletion_prompt"
     send_keys Return

@@ -11,10 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <string>
 #include <thread>
 
 namespace delvaro::sdl {
@@ -111,7 +110,6 @@ SdlBackend::SdlBackend() {
     }
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    if (const char* file = std::getenv("DELVARO_BENCH_FIRST_FRAME")) firstFrameFile_ = file;
 }
 
 SdlBackend::~SdlBackend() {
@@ -223,15 +221,6 @@ void SdlBackend::present(const Screen& screen) {
     SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
     SDL_RenderPresent(renderer_.get());
     windowCurrent_ = true;
-    if (!firstFrameFile_.empty()) noteFirstFrame();
-}
-
-void SdlBackend::noteFirstFrame() {
-    // The benchmark starts the program and compares this with the time it started it, on the same clock.
-    const auto now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch());
-    std::ofstream(firstFrameFile_, std::ios::trunc) << now.count() << '\n';
-    firstFrameFile_.clear();
 }
 
 void SdlBackend::toggleFullscreen() {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
-#include <string>
 
 namespace delvaro::sdl {
 
@@ -54,7 +53,6 @@ class SdlBackend final : public Backend {
     void takeWaitingEvents(KeyBuffer& keys);
     void present(const Screen& screen);
     void toggleFullscreen();
-    void noteFirstFrame();
 
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
     std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
@@ -71,8 +69,6 @@ class SdlBackend final : public Backend {
     // The window's size before it went fullscreen, to come back to.
     int windowedWidth_ = kScreenWidth;
     int windowedHeight_ = kScreenHeight;
-    // Set from DELVARO_BENCH_FIRST_FRAME: the file that receives the steady-clock time of the first frame.
-    std::string firstFrameFile_;
     BellTone bell_;
     KeyboardMapper keyboard_;
 };
