@@ -3,8 +3,6 @@
 // resolves, so a game waiting for the player costs no CPU at all.
 #include "platform/web/WebBackend.h"
 
-#include "platform/web/BrowserKeys.h"
-
 #include <emscripten.h>
 
 #include <array>
@@ -23,9 +21,13 @@ EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(mil
 
 } // namespace
 
-// The page's key listener calls this for every key-down.
-extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_down(const char* key, unsigned modifiers) {
-    return pageBackend == nullptr ? 0 : pageBackend->takeKeyDown(key, modifiers);
+// The page's key listeners call these for every key-down and key-up, with KeyboardEvent.code and .key.
+extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_down(const char* code, const char* key, unsigned modifiers) {
+    return pageBackend == nullptr ? 0 : pageBackend->takeKeyDown({code, key, modifiers});
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_up(const char* code, const char* key, unsigned modifiers) {
+    return pageBackend == nullptr ? 0 : pageBackend->takeKeyUp({code, key, modifiers});
 }
 
 namespace delvaro::web {
@@ -38,8 +40,15 @@ WebBackend::~WebBackend() {
     if (pageBackend == this) pageBackend = nullptr;
 }
 
-int WebBackend::takeKeyDown(std::string_view key, unsigned modifiers) {
-    const BrowserKey mapped = mapBrowserKey(key, modifiers);
+int WebBackend::takeKeyDown(const BrowserKeyEvent& event) {
+    return take(keyboard_.keyDown(event));
+}
+
+int WebBackend::takeKeyUp(const BrowserKeyEvent& event) {
+    return take(keyboard_.keyUp(event));
+}
+
+int WebBackend::take(const BrowserKey& mapped) {
     switch (mapped.verdict) {
     case KeyVerdict::LeftToBrowser:
         return 0;
@@ -48,8 +57,10 @@ int WebBackend::takeKeyDown(std::string_view key, unsigned modifiers) {
     case KeyVerdict::Taken:
         break;
     }
-    if (!mapped.key) {
+    if (mapped.refused) {
         soundBell();
+    } else if (!mapped.key) {
+        // A key the PC gave nothing for: kept from the browser, and nothing for the game.
     } else if (arrived_.size() < KeyBuffer::kCapacity) {
         arrived_.push_back(*mapped.key);
     } else {

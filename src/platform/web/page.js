@@ -17,7 +17,7 @@ var delvaroPage = (function () {
   var BELL_SECONDS = 0.25;
   var BELL_LEVEL = 8000 / 32768;
   // The modifier bits of BrowserKeys.h.
-  var ALT_KEY = 1, CONTROL_KEY = 2, META_KEY = 4, ALT_GRAPH = 8;
+  var SHIFT_KEY = 1, CONTROL_KEY = 2, ALT_KEY = 4, META_KEY = 8, ALT_GRAPH = 16;
   // What delvaro_key_down answers.
   var KEY_TAKEN = 1, FULLSCREEN_TOGGLE = 2;
 
@@ -128,6 +128,8 @@ var delvaroPage = (function () {
 
   // ---- keys and waits
   var keyWaiter = null;
+  // Room in the module's memory for a key event's code and key, which are short names or one character.
+  var keyCode = 0;
   var keyText = 0;
   var KEY_TEXT_BYTES = 64;
 
@@ -155,11 +157,34 @@ var delvaroPage = (function () {
 
   function modifiersOf(event) {
     var bits = 0;
-    if (event.altKey) bits |= ALT_KEY;
+    if (event.shiftKey) bits |= SHIFT_KEY;
     if (event.ctrlKey) bits |= CONTROL_KEY;
+    if (event.altKey) bits |= ALT_KEY;
     if (event.metaKey) bits |= META_KEY;
     if (event.getModifierState && event.getModifierState('AltGraph')) bits |= ALT_GRAPH;
     return bits;
+  }
+
+  // Hands a key event to the game's keyboard (delvaro_key_down or delvaro_key_up) and does what it says.
+  function passKey(event, take) {
+    if (!keyText) {
+      keyCode = _malloc(KEY_TEXT_BYTES);
+      keyText = _malloc(KEY_TEXT_BYTES);
+    }
+    stringToUTF8(event.code || '', keyCode, KEY_TEXT_BYTES);
+    stringToUTF8(event.key || '', keyText, KEY_TEXT_BYTES);
+    var verdict = take(keyCode, keyText, modifiersOf(event));
+    if (verdict === FULLSCREEN_TOGGLE) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+    } else if (verdict === KEY_TAKEN) {
+      event.preventDefault();
+      wakeKeyWaiter();
+    }
+  }
+
+  function gameTakesKeys() {
+    return !progress.ended && runtimeInitialized && typeof _delvaro_key_down === 'function';
   }
 
   function onKeyDown(event) {
@@ -174,19 +199,15 @@ var delvaroPage = (function () {
     // Text still being composed by an input method is not a key yet; a dead key waits for the next one,
     // whose key then names the composed character.
     if (event.isComposing || event.keyCode === 229) return;
-    if (!runtimeInitialized || typeof _delvaro_key_down !== 'function') return;
-    if (!keyText) keyText = _malloc(KEY_TEXT_BYTES);
-    stringToUTF8(event.key, keyText, KEY_TEXT_BYTES);
-    var verdict = _delvaro_key_down(keyText, modifiersOf(event));
-    if (verdict === FULLSCREEN_TOGGLE) {
-      event.preventDefault();
-      if (!event.repeat) toggleFullscreen();
-    } else if (verdict === KEY_TAKEN) {
-      event.preventDefault();
-      wakeKeyWaiter();
-    }
+    if (gameTakesKeys()) passKey(event, _delvaro_key_down);
+  }
+
+  // Letting go of Alt ends a character typed by its code on the keypad.
+  function onKeyUp(event) {
+    if (event.key === 'Alt' && gameTakesKeys()) passKey(event, _delvaro_key_up);
   }
   window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
 
   function hundredthsSinceMidnight() {
     var now = new Date();
