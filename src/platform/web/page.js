@@ -10,6 +10,7 @@ var delvaroPage = (function () {
   // The folder the game runs in; its files live in the browser's IndexedDB between visits.
   var STORED_FOLDER = '/delvaro';
   var SCORE_FILE = STORED_FOLDER + '/DELVARO.Dat';
+  var WASM_FILE = 'delvaro.wasm';
   // A ten-row table is a few hundred bytes; anything this large is not one.
   var LARGEST_LOADED_FILE = 1024 * 1024;
   // The bell: the PC speaker's 800 Hz for a quarter of a second, a square wave at a quarter of full scale.
@@ -36,7 +37,15 @@ var delvaroPage = (function () {
 
   function say(text) {
     status.textContent = text;
+    showFooter();
   }
+
+  // The line under the canvas, kept from the layout until the first picture is on the screen (index.html).
+  function showFooter() {
+    document.documentElement.classList.remove('starting');
+  }
+  // Should the game never draw, the line shows all the same.
+  setTimeout(showFooter, 2000);
 
   // ---- the picture: the canvas keeps its 640 x 480 pixels; CSS scales it by the largest whole factor
   // of device pixels that fits the stage, and the stage's black letterboxes it.
@@ -62,7 +71,12 @@ var delvaroPage = (function () {
     lastPixels = pointer;
     putPixels(pointer);
     var now = performance.now();
-    if (progress.frames === 0) progress.firstFrameAt = now;
+    if (progress.frames === 0) {
+      progress.firstFrameAt = now;
+      // Once the browser has painted the picture: a frame's callbacks run before its paint, a task they
+      // start after it.
+      requestAnimationFrame(function () { setTimeout(showFooter, 0); });
+    }
     progress.lastFrameAt = now;
     progress.frames++;
   }
@@ -292,7 +306,7 @@ var delvaroPage = (function () {
     if (!storageWorks) return;
     addRunDependency('delvaro-stored-folder');
     // The page began opening the database before the module came; IDBFS takes it from its cache.
-    var early = window.delvaroStoredDatabase;
+    var early = window.delvaroStart && delvaroStart.database;
     if (early && early.readyState !== 'done') {
       early.addEventListener('success', readStoredFolder);
       early.addEventListener('error', readStoredFolder);
@@ -302,7 +316,7 @@ var delvaroPage = (function () {
   }
 
   function readStoredFolder() {
-    var early = window.delvaroStoredDatabase;
+    var early = window.delvaroStart && delvaroStart.database;
     if (early && early.readyState === 'done' && !early.error) IDBFS.dbs[STORED_FOLDER] = early.result;
     FS.syncfs(true, function (error) {
       if (error) {
@@ -375,7 +389,28 @@ var delvaroPage = (function () {
     });
   }
 
-  // Read from IndexedDB while the module is still being compiled; the game starts once both are done.
+  // The module compiled as it downloaded (index.html), or else here; the game starts once it is ready and
+  // the stored folder has been read, whichever comes last.
+  Module.instantiateWasm = function (imports, receiveInstance) {
+    var compiled = window.delvaroStart && delvaroStart.compiled;
+    (compiled || Promise.reject(new Error('no early compilation'))).catch(function () {
+      return fetch(WASM_FILE, { credentials: 'same-origin' }).then(function (response) {
+        if (!response.ok) throw new Error(WASM_FILE + ': ' + response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      }).then(function (bytes) {
+        return WebAssembly.compile(bytes);
+      });
+    }).then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        receiveInstance(instance, module);
+      });
+    }).catch(function (error) {
+      say('DELVARO could not start in this browser: ' + error.message);
+      console.error(error);
+    });
+    return {};
+  };
+  // Read from IndexedDB while the module is still being compiled.
   Module.preInit = [loadStoredFolder];
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
