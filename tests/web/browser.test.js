@@ -80,6 +80,11 @@ before(async () => {
   server = await startServer(site, 0);
   browser = await web.launchBrowser();
   await browser.context.addInitScript(stoppedClock);
+  // Each start of a page in this tab, counted where a start of the page again keeps it.
+  await browser.context.addInitScript(() => {
+    const starts = Number(sessionStorage.getItem('delvaro-test-starts') || 0);
+    sessionStorage.setItem('delvaro-test-starts', String(starts + 1));
+  });
 });
 
 after(async () => {
@@ -123,6 +128,23 @@ async function downloadedScoreFile(page) {
   if (!file) return null;
   assert.equal(file.suggestedFilename(), 'DELVARO.Dat');
   return fs.readFileSync(await file.path());
+}
+
+// The page's copy of the game's folder in localStorage, read the same way: each file's bytes by its path.
+const copyKey = 'delvaro-folder:/delvaro';
+async function copiedFiles(page) {
+  const copy = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), copyKey));
+  return Object.fromEntries(Object.entries(copy).map(([name, entry]) => [name, Buffer.from(entry.bytes, 'latin1')]));
+}
+
+// Reloads the page and waits until the game waits for a key on the folder it has checked against the
+// browser's storage; returns how often the page started to get there.
+async function reloadAndCountStarts(page) {
+  await page.evaluate(() => sessionStorage.setItem('delvaro-test-starts', '0'));
+  await page.reload();
+  await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.waiting &&
+                                   window.delvaroProgress.storage === 'loaded', null, { timeout: 20000 });
+  return Number(await page.evaluate(() => sessionStorage.getItem('delvaro-test-starts')));
 }
 
 // The files of the game's folder as the browser's storage holds them (IndexedDB, as the module's IDBFS lays
@@ -386,4 +408,38 @@ describe('DELVARO in a browser', () => {
     await typeAndWait(page, 'q');
     await expectScreen(page, 'text', 30, 24, runAgainPrompt);
   });
+  test('the stored folder is what counts: the page\'s quicker copy of it is byte for byte, and put right when it differs',
+    async () => {
+      // Every byte value, in a file the game reads as damaged and keeps as it is until a save.
+      const everyByte = Buffer.from(Array.from({ length: 256 }, (value, index) => index));
+      const file = path.join(output, 'every-byte', 'DELVARO.Dat');
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, everyByte);
+      await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
+      await web.untilWaiting(page);
+      const stored = await storedFiles(page);
+      assert.deepEqual(stored['/delvaro/DELVARO.Dat'], everyByte);
+      assert.deepEqual(await copiedFiles(page), stored);
+      // A start on a copy that matches starts once, and the game has the exact bytes.
+      assert.equal(await reloadAndCountStarts(page), 1);
+      assert.deepEqual(await downloadedScoreFile(page), everyByte);
+
+      // The copy lost: the game starts on an empty folder, the page finds the stored one and starts again.
+      await page.evaluate((key) => localStorage.removeItem(key), copyKey);
+      assert.equal(await reloadAndCountStarts(page), 2);
+      assert.deepEqual(await downloadedScoreFile(page), everyByte);
+      assert.deepEqual(await copiedFiles(page), stored);
+
+      // A copy that holds another table: the stored file counts, and the copy's never reaches storage.
+      await page.evaluate((key) => {
+        const copy = JSON.parse(localStorage.getItem(key));
+        copy['/delvaro/DELVARO.Dat'].bytes = '"EVE",1,0,1,10,1,1000\r\n';
+        localStorage.setItem(key, JSON.stringify(copy));
+      }, copyKey);
+      assert.equal(await reloadAndCountStarts(page), 2);
+      assert.deepEqual(await downloadedScoreFile(page), everyByte);
+      assert.deepEqual(await storedFiles(page), stored);
+      assert.deepEqual(await copiedFiles(page), stored);
+      assert.equal(await reloadAndCountStarts(page), 1);
+    });
 });

@@ -11,6 +11,9 @@ namespace {
 
 delvaro::web::WebBackend* pageBackend = nullptr;
 
+constexpr std::size_t kCanvasPixelCount =
+    static_cast<std::size_t>(delvaro::kScreenWidth) * delvaro::kScreenHeight;
+
 // These call into page.js, which is linked in front of the module.
 EM_JS(void, showCanvasPixels, (const std::uint32_t* rgba), { delvaroPage.showPixels(rgba); });
 EM_JS(void, ringPageBell, (), { delvaroPage.ringBell(); });
@@ -32,7 +35,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_up(const char* code, const char*
 
 namespace delvaro::web {
 
-WebBackend::WebBackend() : canvasPixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+WebBackend::WebBackend() : canvasPixels_(new std::uint32_t[kCanvasPixelCount]) {
     pageBackend = this;
 }
 
@@ -86,8 +89,9 @@ void WebBackend::present(const Screen& screen) {
         colours[colour] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
     }
     const std::uint8_t* source = screen.pixels().data();
-    for (std::uint32_t& pixel : canvasPixels_) pixel = colours[*source++ & 0x0F];
-    showCanvasPixels(canvasPixels_.data());
+    std::uint32_t* pixel = canvasPixels_.get();
+    for (std::size_t count = 0; count < kCanvasPixelCount; ++count) *pixel++ = colours[*source++ & 0x0F];
+    showCanvasPixels(canvasPixels_.get());
     shown_ = screen.pixels();
     canvasCurrent_ = true;
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace delvaro::web {
 
@@ -41,7 +41,9 @@ class WebBackend final : public Backend {
     // The screen last put on the canvas, and the same pixels in the canvas's RGBA form.
     Screen::Pixels shown_{};
     bool canvasCurrent_ = false;
-    std::vector<std::uint32_t> canvasPixels_;
+    // Left as allocated, not cleared: every present writes all of it before the page reads it, and clearing
+    // 1.2 MB would cost the first frame a few milliseconds.
+    std::unique_ptr<std::uint32_t[]> canvasPixels_;
 };
 
 } // namespace delvaro::web

@@ -230,7 +230,24 @@ var delvaroPage = (function () {
   }
 
   // ---- the score file in the browser's storage
+  //
+  // IndexedDB (the module's IDBFS) keeps the folder between visits, and what it holds is what counts. Opening
+  // it takes tens of milliseconds, on a first visit the longest part of the start, so the page also keeps a
+  // copy of the folder in localStorage, which it reads at once: the game starts on that copy (an empty
+  // folder when there is none) while IndexedDB is read, and nothing is stored until the two have been
+  // compared. Should they differ (the copy lost, or left from before a save), the page starts again on what
+  // IndexedDB holds, long before a game could have been played. The copy holds every file's bytes, mode
+  // and time exactly, and is written after each store to IndexedDB.
+  var COPY_KEY = 'delvaro-folder:' + STORED_FOLDER;
+  // Set for the next start, in this tab only, when the copy could not be put right: that start waits for
+  // IndexedDB.
+  var WAIT_KEY = 'delvaro-wait-for-store:' + STORED_FOLDER;
   var storageWorks = true;
+  // Whether what the game started on has been found to be what IndexedDB holds; until then nothing is
+  // stored.
+  var checked = false;
+  // The folder the game started on, when it started on the copy; null when it waited for IndexedDB.
+  var startedOn = null;
   var syncedState = '';
   var syncing = false;
   var afterSync = [];
@@ -246,8 +263,105 @@ var delvaroPage = (function () {
     }).sort().join('/');
   }
 
+  // The folder's files and folders below it, each by its path: { time, mode, bytes } (bytes for files
+  // only, as a string of one character a byte), the form in which IDBFS keeps them too.
+  function folderFiles() {
+    var files = {};
+    var paths = [STORED_FOLDER];
+    while (paths.length) {
+      var folder = paths.pop();
+      FS.readdir(folder).forEach(function (name) {
+        if (name === '.' || name === '..') return;
+        var path = folder + '/' + name;
+        var stat = FS.stat(path);
+        var entry = { time: stat.mtime.getTime(), mode: stat.mode };
+        if (FS.isDir(stat.mode)) {
+          paths.push(path);
+        } else {
+          entry.bytes = byteString(FS.readFile(path));
+        }
+        files[path] = entry;
+      });
+    }
+    return files;
+  }
+
+  function byteString(bytes) {
+    var text = '';
+    for (var at = 0; at < bytes.length; at += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+    }
+    return text;
+  }
+
+  function bytesOf(text) {
+    var bytes = new Uint8Array(text.length);
+    for (var at = 0; at < text.length; at++) bytes[at] = text.charCodeAt(at);
+    return bytes;
+  }
+
+  // Puts files of that form into the folder, folders first, with their modes and times.
+  function putFiles(files) {
+    Object.keys(files).sort().forEach(function (path) {
+      var entry = files[path];
+      if (FS.isDir(entry.mode)) {
+        FS.mkdirTree(path, entry.mode);
+      } else {
+        FS.writeFile(path, bytesOf(entry.bytes));
+      }
+      FS.chmod(path, entry.mode);
+      FS.utime(path, entry.time, entry.time);
+    });
+  }
+
+  function sameFiles(one, other) {
+    var paths = Object.keys(one).sort();
+    if (paths.join('/') !== Object.keys(other).sort().join('/')) return false;
+    return paths.every(function (path) {
+      var a = one[path], b = other[path];
+      return a.time === b.time && a.mode === b.mode && a.bytes === b.bytes;
+    });
+  }
+
+  // The copy in localStorage: its files, an empty folder when there is none, or null when this start must
+  // wait for IndexedDB (no localStorage, or one that takes no writes, or the last start said so).
+  function readCopy() {
+    try {
+      if (sessionStorage.getItem(WAIT_KEY) !== null) {
+        sessionStorage.removeItem(WAIT_KEY);
+        return null;
+      }
+      var text = localStorage.getItem(COPY_KEY);
+      if (text === null) {
+        // No copy, so the folder was empty when last stored, or this is the first visit; but only a
+        // localStorage that takes writes can be put right should IndexedDB say otherwise.
+        localStorage.setItem(COPY_KEY, '{}');
+        return {};
+      }
+      var files = JSON.parse(text);
+      return files && typeof files === 'object' ? files : null;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // True when the copy now holds these files.
+  function writeCopy(files) {
+    try {
+      localStorage.setItem(COPY_KEY, JSON.stringify(files));
+      return true;
+    } catch (error) {
+      try {
+        localStorage.removeItem(COPY_KEY);
+      } catch (ignored) {
+        // nothing more to do: the next start compares and puts it right
+      }
+      return false;
+    }
+  }
+
   function whenSynced(callback) {
-    if (!syncing && (!storageWorks || folderState() === syncedState)) {
+    if (!storageWorks || (checked && !syncing && folderState() === syncedState)) {
       callback();
     } else {
       afterSync.push(callback);
@@ -255,9 +369,10 @@ var delvaroPage = (function () {
     }
   }
 
-  // Copies the folder to IndexedDB when a save has changed it since the last copy; one copy at a time.
+  // Copies the folder to IndexedDB when a save has changed it since the last copy; one copy at a time, and
+  // none before the folder the game started on has been checked.
   function syncScoresIfChanged() {
-    if (!storageWorks || syncing) return;
+    if (!storageWorks || !checked || syncing) return;
     var state = folderState();
     if (state === syncedState) {
       runAfterSync();
@@ -284,6 +399,8 @@ var delvaroPage = (function () {
       if (folderState() !== syncedState) {
         syncScoresIfChanged();
       } else {
+        // IndexedDB holds the folder as it stands: so does the copy now.
+        writeCopy(folderFiles());
         runAfterSync();
       }
     });
@@ -295,6 +412,12 @@ var delvaroPage = (function () {
     callbacks.forEach(function (callback) { callback(); });
   }
 
+  function storageUnavailable() {
+    storageWorks = false;
+    progress.storage = 'unavailable';
+    say('This browser keeps no files for this page: scores last until you leave it.');
+  }
+
   function loadStoredFolder() {
     performance.mark('delvaro-load-folder');
     FS.mkdir(STORED_FOLDER);
@@ -304,7 +427,22 @@ var delvaroPage = (function () {
       storageWorks = false;
     }
     if (!storageWorks) return;
-    addRunDependency('delvaro-stored-folder');
+    startedOn = readCopy();
+    if (startedOn) {
+      try {
+        putFiles(startedOn);
+        syncedState = folderState();
+      } catch (error) {
+        // A copy the folder cannot take is no copy: the game waits for IndexedDB.
+        FS.readdir(STORED_FOLDER).forEach(function (name) {
+          if (name !== '.' && name !== '..' && !FS.isDir(FS.stat(STORED_FOLDER + '/' + name).mode)) {
+            FS.unlink(STORED_FOLDER + '/' + name);
+          }
+        });
+        startedOn = null;
+      }
+    }
+    if (!startedOn) addRunDependency('delvaro-stored-folder');
     // The page began opening the database before the module came; IDBFS takes it from its cache.
     var early = window.delvaroStart && delvaroStart.database;
     if (early && early.readyState !== 'done') {
@@ -318,17 +456,68 @@ var delvaroPage = (function () {
   function readStoredFolder() {
     var early = window.delvaroStart && delvaroStart.database;
     if (early && early.readyState === 'done' && !early.error) IDBFS.dbs[STORED_FOLDER] = early.result;
+    if (startedOn) {
+      checkStartingFolder();
+      return;
+    }
     FS.syncfs(true, function (error) {
       if (error) {
-        storageWorks = false;
-        progress.storage = 'unavailable';
-        say('This browser keeps no files for this page: scores last until you leave it.');
+        storageUnavailable();
       } else {
         syncedState = folderState();
+        checked = true;
         progress.storage = 'loaded';
+        writeCopy(folderFiles());
       }
       performance.mark('delvaro-folder-loaded');
       removeRunDependency('delvaro-stored-folder');
+    });
+  }
+
+  // Compares the folder the game started on with what IndexedDB holds, read as IDBFS keeps it: one record
+  // a path, with its time, mode and (for files) contents.
+  function checkStartingFolder() {
+    IDBFS.getDB(STORED_FOLDER, function (error, database) {
+      if (error) {
+        storageUnavailable();
+        return;
+      }
+      var store;
+      try {
+        store = database.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
+      } catch (failure) {
+        storageUnavailable();
+        return;
+      }
+      var paths = store.getAllKeys();
+      var records = store.getAll();
+      records.onerror = storageUnavailable;
+      records.onsuccess = function () {
+        var stored = {};
+        paths.result.forEach(function (path, index) {
+          var record = records.result[index];
+          var entry = { time: record.timestamp.getTime(), mode: record.mode };
+          if (!FS.isDir(record.mode)) entry.bytes = byteString(record.contents);
+          stored[path] = entry;
+        });
+        performance.mark('delvaro-folder-loaded');
+        if (sameFiles(stored, startedOn)) {
+          checked = true;
+          progress.storage = 'loaded';
+          syncScoresIfChanged();
+          return;
+        }
+        // IndexedDB holds another folder: the game starts again on it, with nothing of this start kept.
+        progress.storage = 'restarting';
+        if (!writeCopy(stored)) {
+          try {
+            sessionStorage.setItem(WAIT_KEY, '1');
+          } catch (ignored) {
+            // the copy is gone, so the next start begins on an empty folder and compares again
+          }
+        }
+        location.reload();
+      };
     });
   }
 
