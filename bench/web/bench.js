@@ -222,8 +222,10 @@ async function main() {
   ];
   for (const row of rows) console.log(`| ${row.join(' | ')} |`);
   console.log(`DELVARO's first visit, medians: script runs at ${game.mark('delvaro-script-start').toFixed(1)} ms, ` +
-              `stored folder asked for at ${game.mark('delvaro-load-folder').toFixed(1)} ms and read by ` +
-              `${game.mark('delvaro-folder-loaded').toFixed(1)} ms, first frame at ${game.firstFrame.toFixed(1)} ms`);
+              `module ready at ${game.mark('delvaro-module-ready').toFixed(1)} ms, stored folder asked for at ` +
+              `${game.mark('delvaro-load-folder').toFixed(1)} ms and read by ` +
+              `${game.mark('delvaro-folder-loaded').toFixed(1)} ms (the game starts on the page's copy of it), ` +
+              `first frame at ${game.firstFrame.toFixed(1)} ms`);
   console.log(`first frames (ms): DELVARO ${game.firstFrames.map((value) => value.toFixed(0)).join(' ')}; ` +
               `bare ${floor.firstFrames.map((value) => value.toFixed(0)).join(' ')}`);
 }

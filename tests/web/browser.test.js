@@ -408,7 +408,7 @@ describe('DELVARO in a browser', () => {
     await typeAndWait(page, 'q');
     await expectScreen(page, 'text', 30, 24, runAgainPrompt);
   });
-  test('the stored folder is what counts: the page\'s quicker copy of it is byte for byte, and put right when it differs',
+  test('the stored folder counts: the page\'s quicker copy of it is byte for byte, and put right when it differs',
     async () => {
       // Every byte value, in a file the game reads as damaged and keeps as it is until a save.
       const everyByte = Buffer.from(Array.from({ length: 256 }, (value, index) => index));
@@ -441,5 +441,13 @@ describe('DELVARO in a browser', () => {
       assert.deepEqual(await storedFiles(page), stored);
       assert.deepEqual(await copiedFiles(page), stored);
       assert.equal(await reloadAndCountStarts(page), 1);
+
+      // A copy that is not one, or one whose file has no bytes: the game waits for the stored folder.
+      for (const copy of ['{"/delvaro/DELVARO.Dat"', '{"/delvaro/DELVARO.Dat":{"time":0,"mode":33206}}']) {
+        await page.evaluate(([key, text]) => localStorage.setItem(key, text), [copyKey, copy]);
+        assert.equal(await reloadAndCountStarts(page), 1, copy);
+        assert.deepEqual(await downloadedScoreFile(page), everyByte, copy);
+        assert.deepEqual(await copiedFiles(page), stored, copy);
+      }
     });
 });

@@ -233,15 +233,18 @@ var delvaroPage = (function () {
   //
   // IndexedDB (the module's IDBFS) keeps the folder between visits, and what it holds is what counts. Opening
   // it takes tens of milliseconds, on a first visit the longest part of the start, so the page also keeps a
-  // copy of the folder in localStorage, which it reads at once: the game starts on that copy (an empty
-  // folder when there is none) while IndexedDB is read, and nothing is stored until the two have been
+  // copy of the folder in localStorage, which index.html reads at once: the game starts on that copy (an
+  // empty folder when there is none) while IndexedDB is read, and nothing is stored until the two have been
   // compared. Should they differ (the copy lost, or left from before a save), the page starts again on what
-  // IndexedDB holds, long before a game could have been played. The copy holds every file's bytes, mode
-  // and time exactly, and is written after each store to IndexedDB.
-  var COPY_KEY = 'delvaro-folder:' + STORED_FOLDER;
-  // Set for the next start, in this tab only, when the copy could not be put right: that start waits for
-  // IndexedDB.
-  var WAIT_KEY = 'delvaro-wait-for-store:' + STORED_FOLDER;
+  // IndexedDB holds, long before a game could have been played. The copy holds every file's bytes, mode and
+  // time exactly, and is written after each store to IndexedDB.
+  //
+  // What index.html began: the module's compilation, the database's opening and the copy as it read it.
+  var begun = window.delvaroStart || { compiled: null, database: null, copy: null };
+  // The copy's key in localStorage, and a key of this tab's sessionStorage set for the next start when the
+  // copy could not be put right: that start waits for IndexedDB.
+  var COPY_KEY = begun.copyKey;
+  var WAIT_KEY = begun.waitKey;
   var storageWorks = true;
   // Whether what the game started on has been found to be what IndexedDB holds; until then nothing is
   // stored.
@@ -314,6 +317,20 @@ var delvaroPage = (function () {
     });
   }
 
+  // Removes everything below a folder, the folder itself staying.
+  function clearFolder(folder) {
+    FS.readdir(folder).forEach(function (name) {
+      if (name === '.' || name === '..') return;
+      var path = folder + '/' + name;
+      if (FS.isDir(FS.stat(path).mode)) {
+        clearFolder(path);
+        FS.rmdir(path);
+      } else {
+        FS.unlink(path);
+      }
+    });
+  }
+
   function sameFiles(one, other) {
     var paths = Object.keys(one).sort();
     if (paths.join('/') !== Object.keys(other).sort().join('/')) return false;
@@ -323,22 +340,11 @@ var delvaroPage = (function () {
     });
   }
 
-  // The copy in localStorage: its files, an empty folder when there is none, or null when this start must
-  // wait for IndexedDB (no localStorage, or one that takes no writes, or the last start said so).
+  // The copy in localStorage, as index.html read it: its files (none when there was no copy, as on a first
+  // visit), or null when this start waits for IndexedDB.
   function readCopy() {
     try {
-      if (sessionStorage.getItem(WAIT_KEY) !== null) {
-        sessionStorage.removeItem(WAIT_KEY);
-        return null;
-      }
-      var text = localStorage.getItem(COPY_KEY);
-      if (text === null) {
-        // No copy, so the folder was empty when last stored, or this is the first visit; but only a
-        // localStorage that takes writes can be put right should IndexedDB say otherwise.
-        localStorage.setItem(COPY_KEY, '{}');
-        return {};
-      }
-      var files = JSON.parse(text);
+      var files = begun.copy ? JSON.parse(begun.copy) : null;
       return files && typeof files === 'object' ? files : null;
     } catch (error) {
       return null;
@@ -347,6 +353,7 @@ var delvaroPage = (function () {
 
   // True when the copy now holds these files.
   function writeCopy(files) {
+    if (!COPY_KEY) return false;
     try {
       localStorage.setItem(COPY_KEY, JSON.stringify(files));
       return true;
@@ -433,18 +440,15 @@ var delvaroPage = (function () {
         putFiles(startedOn);
         syncedState = folderState();
       } catch (error) {
-        // A copy the folder cannot take is no copy: the game waits for IndexedDB.
-        FS.readdir(STORED_FOLDER).forEach(function (name) {
-          if (name !== '.' && name !== '..' && !FS.isDir(FS.stat(STORED_FOLDER + '/' + name).mode)) {
-            FS.unlink(STORED_FOLDER + '/' + name);
-          }
-        });
+        // A copy the folder cannot take is no copy: the game waits for IndexedDB, on an empty folder, so
+        // that nothing of the copy is taken for what IndexedDB holds.
+        clearFolder(STORED_FOLDER);
         startedOn = null;
       }
     }
     if (!startedOn) addRunDependency('delvaro-stored-folder');
     // The page began opening the database before the module came; IDBFS takes it from its cache.
-    var early = window.delvaroStart && delvaroStart.database;
+    var early = begun.database;
     if (early && early.readyState !== 'done') {
       early.addEventListener('success', readStoredFolder);
       early.addEventListener('error', readStoredFolder);
@@ -454,7 +458,7 @@ var delvaroPage = (function () {
   }
 
   function readStoredFolder() {
-    var early = window.delvaroStart && delvaroStart.database;
+    var early = begun.database;
     if (early && early.readyState === 'done' && !early.error) IDBFS.dbs[STORED_FOLDER] = early.result;
     if (startedOn) {
       checkStartingFolder();
@@ -581,7 +585,7 @@ var delvaroPage = (function () {
   // The module compiled as it downloaded (index.html), or else here; the game starts once it is ready and
   // the stored folder has been read, whichever comes last.
   Module.instantiateWasm = function (imports, receiveInstance) {
-    var compiled = window.delvaroStart && delvaroStart.compiled;
+    var compiled = begun.compiled;
     (compiled || Promise.reject(new Error('no early compilation'))).catch(function () {
       return fetch(WASM_FILE, { credentials: 'same-origin' }).then(function (response) {
         if (!response.ok) throw new Error(WASM_FILE + ': ' + response.status + ' ' + response.statusText);
@@ -591,6 +595,7 @@ var delvaroPage = (function () {
       });
     }).then(function (module) {
       return WebAssembly.instantiate(module, imports).then(function (instance) {
+        performance.mark('delvaro-module-ready');
         receiveInstance(instance, module);
       });
     }).catch(function (error) {
