@@ -188,7 +188,11 @@ async function main() {
     firstFrame: median(list.map((run) => run.firstFrame)),
     firstFrames: list.map((run) => run.firstFrame),
     returnFrame: median(list.map((run) => run.returnFrame)),
-    mark: (name) => median(list.map((run) => run.marks[name] || 0)),
+    // A mark's median time, as text; "none" when the page sets no such mark.
+    mark: (name) => {
+      const times = list.map((run) => run.marks[name]).filter((time) => time !== undefined);
+      return times.length ? `${median(times).toFixed(1)} ms` : 'none';
+    },
     raw: list[0].raw,
     gzip: list[0].gzip,
     latency: median(list.flatMap((run) => run.latencies)),
@@ -221,11 +225,10 @@ async function main() {
       `${floor.browserCpu.toFixed(1)} %`, ''],
   ];
   for (const row of rows) console.log(`| ${row.join(' | ')} |`);
-  console.log(`DELVARO's first visit, medians: script runs at ${game.mark('delvaro-script-start').toFixed(1)} ms, ` +
-              `module ready at ${game.mark('delvaro-module-ready').toFixed(1)} ms, stored folder asked for at ` +
-              `${game.mark('delvaro-load-folder').toFixed(1)} ms and read by ` +
-              `${game.mark('delvaro-folder-loaded').toFixed(1)} ms (the game starts on the page's copy of it), ` +
-              `first frame at ${game.firstFrame.toFixed(1)} ms`);
+  console.log(`DELVARO's first visit, medians: script runs at ${game.mark('delvaro-script-start')}, ` +
+              `module ready at ${game.mark('delvaro-module-ready')}, stored folder asked for at ` +
+              `${game.mark('delvaro-load-folder')} and read by ${game.mark('delvaro-folder-loaded')} ` +
+              `(the game starts on the page's copy of it), first frame at ${game.firstFrame.toFixed(1)} ms`);
   console.log(`first frames (ms): DELVARO ${game.firstFrames.map((value) => value.toFixed(0)).join(' ')}; ` +
               `bare ${floor.firstFrames.map((value) => value.toFixed(0)).join(' ')}`);
 }

@@ -423,6 +423,7 @@ var delvaroPage = (function () {
     storageWorks = false;
     progress.storage = 'unavailable';
     say('This browser keeps no files for this page: scores last until you leave it.');
+    runAfterSync();
   }
 
   function loadStoredFolder() {
