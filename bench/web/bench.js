@@ -16,6 +16,7 @@ const web = require('../../tests/web/support.js');
 
 const KEYS_PER_RUN = 40;
 const WAIT_SECONDS = 5;
+const START_SECONDS = 1.5;
 
 // ---- processes of one browser, read from /proc
 
@@ -75,6 +76,15 @@ function cpuNanoseconds(pids) {
 
 // ---- one run: a fresh browser, one page
 
+// Until the page has drawn its first frame and waits for a key. The driver looks into the page only once
+// it has had time to start: its first look runs a script of its own in the page (some milliseconds of the
+// page's only thread), which would otherwise fall into the start it measures.
+async function untilStarted(page) {
+  await new Promise((resolve) => setTimeout(resolve, START_SECONDS * 1000));
+  await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.frames > 0 &&
+                                   window.delvaroProgress.waiting, null, { polling: 10 });
+}
+
 async function measurePage(url, files) {
   const browser = await web.launchBrowser({ width: 1400, height: 1100 });
   try {
@@ -82,8 +92,7 @@ async function measurePage(url, files) {
     const loaded = [];
     page.on('response', (response) => loaded.push(new URL(response.url()).pathname));
     await page.goto(url);
-    await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.frames > 0 &&
-                                     window.delvaroProgress.waiting, null, { polling: 10 });
+    await untilStarted(page);
     const firstFrame = await page.evaluate(() => window.delvaroProgress.firstFrameAt);
     // Where the time went on DELVARO's page: the marks page.js sets on its way to the first frame.
     const marks = await page.evaluate(() => Object.fromEntries(
@@ -127,8 +136,7 @@ async function measurePage(url, files) {
     }
     // A return visit: the same page again, its files and its stored folder already in the browser.
     await page.reload();
-    await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.frames > 0 &&
-                                     window.delvaroProgress.waiting, null, { polling: 10 });
+    await untilStarted(page);
     const returnFrame = await page.evaluate(() => window.delvaroProgress.firstFrameAt);
     return { firstFrame, returnFrame, marks, raw, gzip, memory, rendererCpu, browserCpu, latencies };
   } finally {
@@ -180,7 +188,11 @@ async function main() {
     firstFrame: median(list.map((run) => run.firstFrame)),
     firstFrames: list.map((run) => run.firstFrame),
     returnFrame: median(list.map((run) => run.returnFrame)),
-    mark: (name) => median(list.map((run) => run.marks[name] || 0)),
+    // A mark's median time, as text; "none" when the page sets no such mark.
+    mark: (name) => {
+      const times = list.map((run) => run.marks[name]).filter((time) => time !== undefined);
+      return times.length ? `${median(times).toFixed(1)} ms` : 'none';
+    },
     raw: list[0].raw,
     gzip: list[0].gzip,
     latency: median(list.flatMap((run) => run.latencies)),
@@ -213,9 +225,10 @@ async function main() {
       `${floor.browserCpu.toFixed(1)} %`, ''],
   ];
   for (const row of rows) console.log(`| ${row.join(' | ')} |`);
-  console.log(`DELVARO's first visit, medians: script runs at ${game.mark('delvaro-script-start').toFixed(1)} ms, ` +
-              `stored folder asked for at ${game.mark('delvaro-load-folder').toFixed(1)} ms and read by ` +
-              `${game.mark('delvaro-folder-loaded').toFixed(1)} ms, first frame at ${game.firstFrame.toFixed(1)} ms`);
+  console.log(`DELVARO's first visit, medians: script runs at ${game.mark('delvaro-script-start')}, ` +
+              `module ready at ${game.mark('delvaro-module-ready')}, stored folder asked for at ` +
+              `${game.mark('delvaro-load-folder')} and read by ${game.mark('delvaro-folder-loaded')} ` +
+              `(the game starts on the page's copy of it), first frame at ${game.firstFrame.toFixed(1)} ms`);
   console.log(`first frames (ms): DELVARO ${game.firstFrames.map((value) => value.toFixed(0)).join(' ')}; ` +
               `bare ${floor.firstFrames.map((value) => value.toFixed(0)).join(' ')}`);
 }

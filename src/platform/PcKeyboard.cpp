@@ -2,6 +2,8 @@
 // Codes are written once, in the tables below; the rows for every key are built from them.
 #include "platform/PcKeyboard.h"
 
+#include "platform/Glyphs.h"
+
 #include <array>
 #include <string_view>
 
@@ -267,6 +269,51 @@ PcKeystroke keystrokeOf(Code code) {
     return stroke;
 }
 
+// One code point from the front of the text, or none for a malformed sequence (which is then skipped
+// byte by byte). Overlong forms, surrogates and values past U+10FFFF are malformed.
+std::optional<char32_t> takeCodePoint(std::string_view& text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if (lead < 0x80) {
+        text.remove_prefix(1);
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        smallest = 0x10000;
+    } else {
+        text.remove_prefix(1);
+        return std::nullopt;
+    }
+    if (text.size() < length) {
+        text.remove_prefix(1);
+        return std::nullopt;
+    }
+    for (std::size_t index = 1; index < length; ++index) {
+        const auto continuation = static_cast<unsigned char>(text[index]);
+        if ((continuation & 0xC0) != 0x80) {
+            text.remove_prefix(1);
+            return std::nullopt;
+        }
+        codePoint = (codePoint << 6) | (continuation & 0x3Fu);
+    }
+    text.remove_prefix(length);
+    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return codePoint;
+}
+
 } // namespace
 
 PcKeystroke pcKeystroke(PcKey key, PcShiftState shifts) {
@@ -291,6 +338,38 @@ std::optional<PcKey> pcKeyForCharacter(char32_t character) {
         if (kTable[indexOf(key)].characters.plain == static_cast<char>(character)) return key;
     }
     return std::nullopt;
+}
+
+PcTypedText pcTypedText(std::string_view utf8) {
+    PcTypedText typed;
+    while (!utf8.empty()) {
+        const auto codePoint = takeCodePoint(utf8);
+        if (!codePoint) {
+            ++typed.refusedCharacters;
+            continue;
+        }
+        // Printable ASCII is its own byte; anything else must be in the font's table, and not on one of
+        // the control-code glyphs.
+        std::optional<std::uint8_t> byte;
+        if (*codePoint >= 0x20 && *codePoint < 0x7F) {
+            byte = static_cast<std::uint8_t>(*codePoint);
+        } else if (*codePoint >= 0x80) {
+            byte = codePage437FromUnicode(*codePoint);
+        }
+        if (!byte || *byte < 0x20) {
+            ++typed.refusedCharacters;
+            continue;
+        }
+        typed.keys.push_back(Key(1, static_cast<char>(*byte)));
+    }
+    return typed;
+}
+
+std::optional<char32_t> onlyCharacterOf(std::string_view utf8) {
+    if (utf8.empty()) return std::nullopt;
+    const auto codePoint = takeCodePoint(utf8);
+    if (!utf8.empty()) return std::nullopt;
+    return codePoint;
 }
 
 void AltKeypadEntry::addDigit(int digit) {

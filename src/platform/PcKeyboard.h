@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace delvaro {
 
@@ -76,6 +78,18 @@ PcKeyCharacters pcKeyCharacters(PcKey key);
 // The key of the main block that types this character without Shift on the PC's US layout (a letter in
 // either case, a digit, a sign, the space); none for any other character.
 std::optional<PcKey> pcKeyForCharacter(char32_t character);
+
+// What a window's or a browser's text (UTF-8) types: every character as its code-page-437 byte, in the
+// order typed. Characters the font lacks, those that fall on the control-code glyphs (which would otherwise
+// type Enter, Backspace or Esc) and malformed bytes are refused; each is answered with the bell.
+struct PcTypedText {
+    std::vector<Key> keys;
+    int refusedCharacters = 0;
+};
+PcTypedText pcTypedText(std::string_view utf8);
+
+// The one character a text (UTF-8) holds; none when it holds more or fewer, or a malformed sequence.
+std::optional<char32_t> onlyCharacterOf(std::string_view utf8);
 
 // A character typed by its code: while Alt is held, the keypad's digits make a decimal number, and when Alt
 // is let go the character with that code (modulo 256) arrives, unless it is 0. Any other key pressed with

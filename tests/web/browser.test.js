@@ -80,6 +80,11 @@ before(async () => {
   server = await startServer(site, 0);
   browser = await web.launchBrowser();
   await browser.context.addInitScript(stoppedClock);
+  // Each start of a page in this tab, counted where a start of the page again keeps it.
+  await browser.context.addInitScript(() => {
+    const starts = Number(sessionStorage.getItem('delvaro-test-starts') || 0);
+    sessionStorage.setItem('delvaro-test-starts', String(starts + 1));
+  });
 });
 
 after(async () => {
@@ -125,11 +130,59 @@ async function downloadedScoreFile(page) {
   return fs.readFileSync(await file.path());
 }
 
+// The page's copy of the game's folder in localStorage, read the same way: each file's bytes by its path.
+const copyKey = 'delvaro-folder:/delvaro';
+async function copiedFiles(page) {
+  const copy = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), copyKey));
+  return Object.fromEntries(Object.entries(copy).map(([name, entry]) => [name, Buffer.from(entry.bytes, 'latin1')]));
+}
+
+// Reloads the page and waits until the game waits for a key on the folder it has checked against the
+// browser's storage; returns how often the page started to get there.
+async function reloadAndCountStarts(page) {
+  await page.evaluate(() => sessionStorage.setItem('delvaro-test-starts', '0'));
+  await page.reload();
+  await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.waiting &&
+                                   window.delvaroProgress.storage === 'loaded', null, { timeout: 20000 });
+  return Number(await page.evaluate(() => sessionStorage.getItem('delvaro-test-starts')));
+}
+
+// The files of the game's folder as the browser's storage holds them (IndexedDB, as the module's IDBFS lays
+// it out: one record a path, the bytes in its contents), each by its name.
+async function storedFiles(page) {
+  const files = await page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/delvaro');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const database = request.result;
+      const store = database.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
+      const paths = store.getAllKeys();
+      const records = store.getAll();
+      records.onsuccess = () => {
+        database.close();
+        const found = {};
+        paths.result.forEach((name, index) => {
+          const contents = records.result[index].contents;
+          if (contents) found[name] = btoa(String.fromCharCode.apply(null, contents));
+        });
+        resolve(found);
+      };
+      records.onerror = () => reject(records.error);
+    };
+  }));
+  return Object.fromEntries(Object.entries(files).map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
+}
+
 describe('DELVARO in a browser', () => {
   let page;
+  // What the game wrote to standard error, as the page passes it to the console.
+  const warnings = [];
 
   test('the page shows the start-up screens pixel for pixel, scaled by a whole factor on black', async () => {
     page = await browser.context.newPage();
+    page.on('console', (message) => {
+      if (message.type() === 'warning') warnings.push(message.text());
+    });
     const problems = await openGame(page);
     await expectReference(page, 'startup-help');
     const layout = await page.evaluate(() => {
@@ -161,26 +214,36 @@ describe('DELVARO in a browser', () => {
     assert.deepEqual(problems, []);
   });
 
-  test('keys the game takes are kept from the browser; shortcuts and keys it has no use for are not', async () => {
-    // At the skill prompt, where an arrow key is taken but types nothing.
-    const prevented = await page.evaluate(() => {
-      const keys = [['ArrowDown', {}], ['Tab', {}], ['x', {}], ['\u20AC', {}], ['F5', {}],
-        ['w', { ctrlKey: true }], ['r', { metaKey: true }], ['f', { altKey: true }], ['F12', {}], ['Shift', {}]];
-      return keys.map(([key, modifiers]) => {
-        const event = new KeyboardEvent('keydown', Object.assign({ key, cancelable: true }, modifiers));
-        window.dispatchEvent(event);
-        return [key, event.defaultPrevented];
+  test('keys the game takes are kept from the browser; the browser\'s shortcuts and keys the PC lacked are not',
+    async () => {
+      // At the skill prompt, where an arrow key is taken but types nothing, and so are the Alt and Ctrl
+      // keys, which give the PC's codes; the last key, from an on-screen keyboard, has no place of its own.
+      const prevented = await page.evaluate(() => {
+        const keys = [['ArrowDown', 'ArrowDown', {}], ['Tab', 'Tab', {}], ['x', 'KeyX', {}], ['\u20AC', 'KeyE', {}],
+          ['F5', 'F5', {}], ['f', 'KeyF', { altKey: true }], ['ArrowLeft', 'ArrowLeft', { ctrlKey: true }],
+          ['Enter', 'Enter', { ctrlKey: true }], ['r', 'KeyR', { ctrlKey: true }], ['w', 'KeyW', { ctrlKey: true }],
+          ['t', 'KeyT', { ctrlKey: true }], ['Tab', 'Tab', { ctrlKey: true }], ['l', 'KeyL', { ctrlKey: true }],
+          ['-', 'Minus', { ctrlKey: true }], ['r', 'KeyR', { metaKey: true }], ['F12', 'F12', {}],
+          ['Shift', 'ShiftLeft', { shiftKey: true }], ['ContextMenu', 'ContextMenu', {}], ['\u00E9', '', {}]];
+        return keys.map(([key, code, modifiers]) => {
+          const event = new KeyboardEvent('keydown', Object.assign({ key, code, cancelable: true }, modifiers));
+          window.dispatchEvent(event);
+          return [key, code, Object.keys(modifiers).join(), event.defaultPrevented];
+        });
       });
+      assert.deepEqual(prevented.map(([key, code, modifiers, taken]) => `${modifiers} ${code} ${key}: ${taken}`), [
+        ' ArrowDown ArrowDown: true', ' Tab Tab: true', ' KeyX x: true', ' KeyE \u20AC: true', ' F5 F5: true',
+        'altKey KeyF f: true', 'ctrlKey ArrowLeft ArrowLeft: true', 'ctrlKey Enter Enter: true',
+        'ctrlKey KeyR r: true', 'ctrlKey KeyW w: false', 'ctrlKey KeyT t: false', 'ctrlKey Tab Tab: false',
+        'ctrlKey KeyL l: false', 'ctrlKey Minus -: false', 'metaKey KeyR r: false', ' F12 F12: false',
+        'shiftKey ShiftLeft Shift: false', ' ContextMenu ContextMenu: false', '  \u00E9: true']);
+      await web.untilWaiting(page);
+      // What those keys typed (x, the bell for €, a blank for Tab, é) is taken back before the game goes on.
+      await pressAndWait(page, 'Escape');
+      await expectScreen(page, 'text', 21, 5, `${skillPrompt}    `);
+      await page.reload();
+      await web.untilWaiting(page);
     });
-    assert.deepEqual(prevented, [['ArrowDown', true], ['Tab', true], ['x', true], ['\u20AC', true],
-      ['F5', true], ['w', false], ['r', false], ['f', false], ['F12', false], ['Shift', false]]);
-    await web.untilWaiting(page);
-    // What those keys typed (x, the bell for €, a blank for Tab) is taken back before the game goes on.
-    await pressAndWait(page, 'Escape');
-    await expectScreen(page, 'text', 21, 5, `${skillPrompt}   `);
-    await page.reload();
-    await web.untilWaiting(page);
-  });
 
   test('a whole Beginner game at 10:00:00, lost on a mine at 10:00:30, with the explosion and both views',
     async () => {
@@ -263,5 +326,128 @@ describe('DELVARO in a browser', () => {
       await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
       await web.untilWaiting(page);
       assert.deepEqual(await downloadedScoreFile(page), loaded);
+    });
+  test('a damaged score file loaded from disk keeps its whole records, and its bytes are kept in the backup',
+    async () => {
+      // The second line is cut short: the records before and after it are whole.
+      const damaged = Buffer.from(
+        '"ANN",1,0,12,95,20,2105\r\n"Cy",1,0,12\r\n"BOB",0,1,3,40,.001,0\r\n', 'latin1');
+      const file = path.join(output, 'damaged', 'DELVARO.Dat');
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, damaged);
+      warnings.length = 0;
+      await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
+      await web.untilWaiting(page);
+      // Read, and said so once; the file itself stays as it was until a save.
+      assert.deepEqual(warnings.filter((line) => line.includes('is damaged')), [
+        'delvaro: loadScoreTable: DELVARO.Dat is damaged (line 2: a record that ends before its seventh ' +
+        'field): 2 whole records kept, and the file is copied to DELVARO.Dat.bak before the next save ' +
+        'replaces it']);
+      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': damaged });
+      assert.deepEqual(await downloadedScoreFile(page), damaged);
+
+      // A Beginner game lost at 10:00:30 by Dee, a name the table does not have yet.
+      const [game] = web.planGames('1@10:00:00');
+      await pressAndWait(page, 'Enter');
+      await typeAndWait(page, '1');
+      await pressAndWait(page, 'Enter');
+      await pressAndWait(page, ...game.toFirstMine);
+      await page.evaluate(() => window.setTestClock(10, 0, 30));
+      await pressAndWait(page, 'Enter');
+      await pressAndWait(page, 'Enter');
+      await typeAndWait(page, 'a');
+      await typeAndWait(page, 'X');
+      await typeAndWait(page, 'Dee');
+      await pressAndWait(page, 'Enter');
+      // The two whole records, then Dee's: 0 points, kept as .001, and a rating of 0, below ANN's and
+      // after BOB's, which has the same rating.
+      await expectScreen(page, 'text', 3, 1, tableRow(1, 'ANN', 1, 0, 12, 95, 20, 2105),
+        'text', 4, 1, tableRow(2, 'BOB', 0, 1, 3, 40, 0, 0), 'text', 5, 1, tableRow(3, 'Dee', 0, 1, 0, 30, 0, 0),
+        'text', 6, 1, deletionPrompt);
+      const syncsBefore = (await web.progressOf(page)).syncs;
+      await pressAndWait(page, 'Enter');
+      await page.waitForFunction((count) => window.delvaroProgress.syncs > count, syncsBefore);
+
+      // In the browser's storage: the damaged bytes in the backup, the table as the save wrote it.
+      const saved = Buffer.from(
+        '"ANN",1,0,12,95,20,2105\r\n"BOB",0,1,3,40,.001,0\r\n"Dee",0,1,0,30,.001,0\r\n', 'latin1');
+      assert.deepEqual(await storedFiles(page),
+        { '/delvaro/DELVARO.Dat': saved, '/delvaro/DELVARO.Dat.bak': damaged });
+      assert.deepEqual(await downloadedScoreFile(page), saved);
+      // A new start reads the saved table with no word about damage.
+      warnings.length = 0;
+      await page.reload();
+      await web.untilWaiting(page);
+      assert.deepEqual(warnings, []);
+      assert.deepEqual(await storedFiles(page),
+        { '/delvaro/DELVARO.Dat': saved, '/delvaro/DELVARO.Dat.bak': damaged });
+    });
+
+  test('on the board, Alt and Ctrl with the commands\' keys, the arrows and Enter change no pixel', async () => {
+    await pressAndWait(page, 'Enter');
+    await typeAndWait(page, '1');
+    await pressAndWait(page, 'Enter');
+    await expectScreen(page, 'text', 30, 6, 'Press [H] for Help');
+    const board = await web.canvasPixels(page);
+    // Whether the page kept each key from the browser, seen after the page's own listener.
+    await page.evaluate(() => {
+      window.addEventListener('keydown', (event) => {
+        if (!['Alt', 'Control'].includes(event.key)) window.lastKeyTaken = event.defaultPrevented;
+      });
+    });
+    // Alt+F would finish the game, Alt+Q abandon it, Alt+X mark the cell, Alt+M detect, Ctrl+Left and Alt+Up
+    // move the cursor and Ctrl+Enter uncover the cell, if the keys were the letters, arrows and Enter.
+    for (const key of ['Alt+f', 'Alt+q', 'Alt+x', 'Alt+m', 'Control+ArrowLeft', 'Alt+ArrowUp',
+      'Control+Enter', 'Alt+Shift+H', 'Control+x', 'Control+ArrowUp', 'Alt+ArrowDown']) {
+      await page.evaluate(() => { window.lastKeyTaken = null; });
+      await pressAndWait(page, key);
+      assert.equal(await page.evaluate(() => window.lastKeyTaken), true, `${key} is kept from the browser`);
+      assert.ok((await web.canvasPixels(page)).equals(board), `${key} changed the board`);
+    }
+    // The game still takes its keys: q abandons it.
+    await typeAndWait(page, 'q');
+    await expectScreen(page, 'text', 30, 24, runAgainPrompt);
+  });
+  test('the stored folder counts: the page\'s quicker copy of it is byte for byte, and put right when it differs',
+    async () => {
+      // Every byte value, in a file the game reads as damaged and keeps as it is until a save.
+      const everyByte = Buffer.from(Array.from({ length: 256 }, (value, index) => index));
+      const file = path.join(output, 'every-byte', 'DELVARO.Dat');
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, everyByte);
+      await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
+      await web.untilWaiting(page);
+      const stored = await storedFiles(page);
+      assert.deepEqual(stored['/delvaro/DELVARO.Dat'], everyByte);
+      assert.deepEqual(await copiedFiles(page), stored);
+      // A start on a copy that matches starts once, and the game has the exact bytes.
+      assert.equal(await reloadAndCountStarts(page), 1);
+      assert.deepEqual(await downloadedScoreFile(page), everyByte);
+
+      // The copy lost: the game starts on an empty folder, the page finds the stored one and starts again.
+      await page.evaluate((key) => localStorage.removeItem(key), copyKey);
+      assert.equal(await reloadAndCountStarts(page), 2);
+      assert.deepEqual(await downloadedScoreFile(page), everyByte);
+      assert.deepEqual(await copiedFiles(page), stored);
+
+      // A copy that holds another table: the stored file counts, and the copy's never reaches storage.
+      await page.evaluate((key) => {
+        const copy = JSON.parse(localStorage.getItem(key));
+        copy['/delvaro/DELVARO.Dat'].bytes = '"EVE",1,0,1,10,1,1000\r\n';
+        localStorage.setItem(key, JSON.stringify(copy));
+      }, copyKey);
+      assert.equal(await reloadAndCountStarts(page), 2);
+      assert.deepEqual(await downloadedScoreFile(page), everyByte);
+      assert.deepEqual(await storedFiles(page), stored);
+      assert.deepEqual(await copiedFiles(page), stored);
+      assert.equal(await reloadAndCountStarts(page), 1);
+
+      // A copy that is not one, or one whose file has no bytes: the game waits for the stored folder.
+      for (const copy of ['{"/delvaro/DELVARO.Dat"', '{"/delvaro/DELVARO.Dat":{"time":0,"mode":33206}}']) {
+        await page.evaluate(([key, text]) => localStorage.setItem(key, text), [copyKey, copy]);
+        assert.equal(await reloadAndCountStarts(page), 1, copy);
+        assert.deepEqual(await downloadedScoreFile(page), everyByte, copy);
+        assert.deepEqual(await copiedFiles(page), stored, copy);
+      }
     });
 });

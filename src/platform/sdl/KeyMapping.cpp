@@ -2,17 +2,11 @@
 // and every keyboard layout types what its keys say; with Alt or Ctrl held the key-down decides alone.
 #include "platform/sdl/KeyMapping.h"
 
-#include "platform/Glyphs.h"
-
-#include <cstdint>
+#include <utility>
 
 namespace delvaro::sdl {
 
 namespace {
-
-Key characterKey(char character) {
-    return Key(1, character);
-}
 
 PcKey offsetKey(PcKey first, int offset) {
     return static_cast<PcKey>(static_cast<int>(first) + offset);
@@ -129,59 +123,6 @@ bool isAltKey(const SDL_Keysym& keysym) {
     return keysym.sym == SDLK_LALT || keysym.sym == SDLK_RALT;
 }
 
-// One code point from the front of the text, or none for a malformed sequence (which is then skipped
-// byte by byte). Overlong forms, surrogates and values past U+10FFFF are malformed.
-std::optional<char32_t> takeCodePoint(std::string_view& text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-        text.remove_prefix(1);
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-        smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        codePoint = lead & 0x07u;
-        smallest = 0x10000;
-    } else {
-        text.remove_prefix(1);
-        return std::nullopt;
-    }
-    if (text.size() < length) {
-        text.remove_prefix(1);
-        return std::nullopt;
-    }
-    for (std::size_t index = 1; index < length; ++index) {
-        const auto continuation = static_cast<unsigned char>(text[index]);
-        if ((continuation & 0xC0) != 0x80) {
-            text.remove_prefix(1);
-            return std::nullopt;
-        }
-        codePoint = (codePoint << 6) | (continuation & 0x3Fu);
-    }
-    text.remove_prefix(length);
-    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return codePoint;
-}
-
-// The one character of a text, or none when it holds more or fewer.
-std::optional<char32_t> onlyCodePoint(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto codePoint = takeCodePoint(text);
-    if (!text.empty()) return std::nullopt;
-    return codePoint;
-}
-
 } // namespace
 
 bool isFullscreenToggle(const SDL_KeyboardEvent& key) {
@@ -223,28 +164,8 @@ std::optional<PcKey> pcKeyOf(const SDL_Keysym& keysym) {
 }
 
 MappedInput keysFromText(std::string_view utf8) {
-    MappedInput input;
-    while (!utf8.empty()) {
-        const auto codePoint = takeCodePoint(utf8);
-        if (!codePoint) {
-            ++input.refusedCharacters;
-            continue;
-        }
-        // Printable ASCII is its own byte; anything else must be in the font's table, and not on one of
-        // the control-code glyphs, which would otherwise type Enter, Backspace or Esc.
-        std::optional<std::uint8_t> byte;
-        if (*codePoint >= 0x20 && *codePoint < 0x7F) {
-            byte = static_cast<std::uint8_t>(*codePoint);
-        } else if (*codePoint >= 0x80) {
-            byte = codePage437FromUnicode(*codePoint);
-        }
-        if (!byte || *byte < 0x20) {
-            ++input.refusedCharacters;
-            continue;
-        }
-        input.keys.push_back(characterKey(static_cast<char>(*byte)));
-    }
-    return input;
+    PcTypedText typed = pcTypedText(utf8);
+    return {std::move(typed.keys), typed.refusedCharacters};
 }
 
 MappedInput KeyboardMapper::take(const SDL_Event& event) {
@@ -312,7 +233,7 @@ void KeyboardMapper::takeText(std::string_view utf8, MappedInput& input) {
         rightAltKey_.reset();
         dropText_ = false;
         // The key's own character, in either case, means the right Alt is Alt; any other is AltGr's.
-        const auto typed = onlyCodePoint(utf8);
+        const auto typed = onlyCharacterOf(utf8);
         const PcKeyCharacters own = pcKeyCharacters(held.key);
         const bool ownCharacter =
             typed &&

@@ -3,8 +3,6 @@
 // resolves, so a game waiting for the player costs no CPU at all.
 #include "platform/web/WebBackend.h"
 
-#include "platform/web/BrowserKeys.h"
-
 #include <emscripten.h>
 
 #include <array>
@@ -12,6 +10,9 @@
 namespace {
 
 delvaro::web::WebBackend* pageBackend = nullptr;
+
+constexpr std::size_t kCanvasPixelCount =
+    static_cast<std::size_t>(delvaro::kScreenWidth) * delvaro::kScreenHeight;
 
 // These call into page.js, which is linked in front of the module.
 EM_JS(void, showCanvasPixels, (const std::uint32_t* rgba), { delvaroPage.showPixels(rgba); });
@@ -23,14 +24,18 @@ EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(mil
 
 } // namespace
 
-// The page's key listener calls this for every key-down.
-extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_down(const char* key, unsigned modifiers) {
-    return pageBackend == nullptr ? 0 : pageBackend->takeKeyDown(key, modifiers);
+// The page's key listeners call these for every key-down and key-up, with KeyboardEvent.code and .key.
+extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_down(const char* code, const char* key, unsigned modifiers) {
+    return pageBackend == nullptr ? 0 : pageBackend->takeKeyDown({code, key, modifiers});
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_up(const char* code, const char* key, unsigned modifiers) {
+    return pageBackend == nullptr ? 0 : pageBackend->takeKeyUp({code, key, modifiers});
 }
 
 namespace delvaro::web {
 
-WebBackend::WebBackend() : canvasPixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+WebBackend::WebBackend() : canvasPixels_(new std::uint32_t[kCanvasPixelCount]) {
     pageBackend = this;
 }
 
@@ -38,8 +43,15 @@ WebBackend::~WebBackend() {
     if (pageBackend == this) pageBackend = nullptr;
 }
 
-int WebBackend::takeKeyDown(std::string_view key, unsigned modifiers) {
-    const BrowserKey mapped = mapBrowserKey(key, modifiers);
+int WebBackend::takeKeyDown(const BrowserKeyEvent& event) {
+    return take(keyboard_.keyDown(event));
+}
+
+int WebBackend::takeKeyUp(const BrowserKeyEvent& event) {
+    return take(keyboard_.keyUp(event));
+}
+
+int WebBackend::take(const BrowserKey& mapped) {
     switch (mapped.verdict) {
     case KeyVerdict::LeftToBrowser:
         return 0;
@@ -48,8 +60,10 @@ int WebBackend::takeKeyDown(std::string_view key, unsigned modifiers) {
     case KeyVerdict::Taken:
         break;
     }
-    if (!mapped.key) {
+    if (mapped.refused) {
         soundBell();
+    } else if (!mapped.key) {
+        // A key the PC gave nothing for: kept from the browser, and nothing for the game.
     } else if (arrived_.size() < KeyBuffer::kCapacity) {
         arrived_.push_back(*mapped.key);
     } else {
@@ -75,8 +89,9 @@ void WebBackend::present(const Screen& screen) {
         colours[colour] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
     }
     const std::uint8_t* source = screen.pixels().data();
-    for (std::uint32_t& pixel : canvasPixels_) pixel = colours[*source++ & 0x0F];
-    showCanvasPixels(canvasPixels_.data());
+    std::uint32_t* pixel = canvasPixels_.get();
+    for (std::size_t count = 0; count < kCanvasPixelCount; ++count) *pixel++ = colours[*source++ & 0x0F];
+    showCanvasPixels(canvasPixels_.get());
     shown_ = screen.pixels();
     canvasCurrent_ = true;
 }

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/web/BrowserKeys.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace delvaro::web {
 
@@ -23,21 +24,26 @@ class WebBackend final : public Backend {
     TimeOfDay timeOfDay() override;
     void soundBell() override;
 
-    // A key-down from the page, as KeyboardEvent.key and the modifier bits of BrowserKeys.h. Returns 0 when
-    // the browser keeps the key, 1 when the game takes it, 2 for the fullscreen switch. Runs while the game
-    // waits or pauses; the key reaches the game's buffer when that wait looks at its keys.
-    int takeKeyDown(std::string_view key, unsigned modifiers);
+    // A key event from the page (BrowserKeys.h). Returns 0 when the browser keeps the key, 1 when the game
+    // takes it, 2 for the fullscreen switch. Runs while the game waits or pauses; the key reaches the
+    // game's buffer when that wait looks at its keys.
+    int takeKeyDown(const BrowserKeyEvent& event);
+    int takeKeyUp(const BrowserKeyEvent& event);
 
   private:
+    int take(const BrowserKey& mapped);
     void takeArrivedKeys(KeyBuffer& keys);
     void present(const Screen& screen);
 
+    BrowserKeyboard keyboard_;
     // Keys the page took since the game last looked, oldest first.
     std::deque<Key> arrived_;
     // The screen last put on the canvas, and the same pixels in the canvas's RGBA form.
     Screen::Pixels shown_{};
     bool canvasCurrent_ = false;
-    std::vector<std::uint32_t> canvasPixels_;
+    // Left as allocated, not cleared: every present writes all of it before the page reads it, and clearing
+    // 1.2 MB would cost the first frame a few milliseconds.
+    std::unique_ptr<std::uint32_t[]> canvasPixels_;
 };
 
 } // namespace delvaro::web

@@ -10,6 +10,7 @@ var delvaroPage = (function () {
   // The folder the game runs in; its files live in the browser's IndexedDB between visits.
   var STORED_FOLDER = '/delvaro';
   var SCORE_FILE = STORED_FOLDER + '/DELVARO.Dat';
+  var WASM_FILE = 'delvaro.wasm';
   // A ten-row table is a few hundred bytes; anything this large is not one.
   var LARGEST_LOADED_FILE = 1024 * 1024;
   // The bell: the PC speaker's 800 Hz for a quarter of a second, a square wave at a quarter of full scale.
@@ -17,7 +18,7 @@ var delvaroPage = (function () {
   var BELL_SECONDS = 0.25;
   var BELL_LEVEL = 8000 / 32768;
   // The modifier bits of BrowserKeys.h.
-  var ALT_KEY = 1, CONTROL_KEY = 2, META_KEY = 4, ALT_GRAPH = 8;
+  var SHIFT_KEY = 1, CONTROL_KEY = 2, ALT_KEY = 4, META_KEY = 8, ALT_GRAPH = 16;
   // What delvaro_key_down answers.
   var KEY_TAKEN = 1, FULLSCREEN_TOGGLE = 2;
 
@@ -36,7 +37,15 @@ var delvaroPage = (function () {
 
   function say(text) {
     status.textContent = text;
+    showFooter();
   }
+
+  // The line under the canvas, kept from the layout until the first picture is on the screen (index.html).
+  function showFooter() {
+    document.documentElement.classList.remove('starting');
+  }
+  // Should the game never draw, the line shows all the same.
+  setTimeout(showFooter, 2000);
 
   // ---- the picture: the canvas keeps its 640 x 480 pixels; CSS scales it by the largest whole factor
   // of device pixels that fits the stage, and the stage's black letterboxes it.
@@ -62,7 +71,12 @@ var delvaroPage = (function () {
     lastPixels = pointer;
     putPixels(pointer);
     var now = performance.now();
-    if (progress.frames === 0) progress.firstFrameAt = now;
+    if (progress.frames === 0) {
+      progress.firstFrameAt = now;
+      // Once the browser has painted the picture: a frame's callbacks run before its paint, a task they
+      // start after it.
+      requestAnimationFrame(function () { setTimeout(showFooter, 0); });
+    }
     progress.lastFrameAt = now;
     progress.frames++;
   }
@@ -128,6 +142,8 @@ var delvaroPage = (function () {
 
   // ---- keys and waits
   var keyWaiter = null;
+  // Room in the module's memory for a key event's code and key, which are short names or one character.
+  var keyCode = 0;
   var keyText = 0;
   var KEY_TEXT_BYTES = 64;
 
@@ -155,11 +171,34 @@ var delvaroPage = (function () {
 
   function modifiersOf(event) {
     var bits = 0;
-    if (event.altKey) bits |= ALT_KEY;
+    if (event.shiftKey) bits |= SHIFT_KEY;
     if (event.ctrlKey) bits |= CONTROL_KEY;
+    if (event.altKey) bits |= ALT_KEY;
     if (event.metaKey) bits |= META_KEY;
     if (event.getModifierState && event.getModifierState('AltGraph')) bits |= ALT_GRAPH;
     return bits;
+  }
+
+  // Hands a key event to the game's keyboard (delvaro_key_down or delvaro_key_up) and does what it says.
+  function passKey(event, take) {
+    if (!keyText) {
+      keyCode = _malloc(KEY_TEXT_BYTES);
+      keyText = _malloc(KEY_TEXT_BYTES);
+    }
+    stringToUTF8(event.code || '', keyCode, KEY_TEXT_BYTES);
+    stringToUTF8(event.key || '', keyText, KEY_TEXT_BYTES);
+    var verdict = take(keyCode, keyText, modifiersOf(event));
+    if (verdict === FULLSCREEN_TOGGLE) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+    } else if (verdict === KEY_TAKEN) {
+      event.preventDefault();
+      wakeKeyWaiter();
+    }
+  }
+
+  function gameTakesKeys() {
+    return !progress.ended && runtimeInitialized && typeof _delvaro_key_down === 'function';
   }
 
   function onKeyDown(event) {
@@ -174,19 +213,15 @@ var delvaroPage = (function () {
     // Text still being composed by an input method is not a key yet; a dead key waits for the next one,
     // whose key then names the composed character.
     if (event.isComposing || event.keyCode === 229) return;
-    if (!runtimeInitialized || typeof _delvaro_key_down !== 'function') return;
-    if (!keyText) keyText = _malloc(KEY_TEXT_BYTES);
-    stringToUTF8(event.key, keyText, KEY_TEXT_BYTES);
-    var verdict = _delvaro_key_down(keyText, modifiersOf(event));
-    if (verdict === FULLSCREEN_TOGGLE) {
-      event.preventDefault();
-      if (!event.repeat) toggleFullscreen();
-    } else if (verdict === KEY_TAKEN) {
-      event.preventDefault();
-      wakeKeyWaiter();
-    }
+    if (gameTakesKeys()) passKey(event, _delvaro_key_down);
+  }
+
+  // Letting go of Alt ends a character typed by its code on the keypad.
+  function onKeyUp(event) {
+    if (event.key === 'Alt' && gameTakesKeys()) passKey(event, _delvaro_key_up);
   }
   window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
 
   function hundredthsSinceMidnight() {
     var now = new Date();
@@ -195,7 +230,27 @@ var delvaroPage = (function () {
   }
 
   // ---- the score file in the browser's storage
+  //
+  // IndexedDB (the module's IDBFS) keeps the folder between visits, and what it holds is what counts. Opening
+  // it takes tens of milliseconds, on a first visit the longest part of the start, so the page also keeps a
+  // copy of the folder in localStorage, which index.html reads at once: the game starts on that copy (an
+  // empty folder when there is none) while IndexedDB is read, and nothing is stored until the two have been
+  // compared. Should they differ (the copy lost, or left from before a save), the page starts again on what
+  // IndexedDB holds, long before a game could have been played. The copy holds every file's bytes, mode and
+  // time exactly, and is written after each store to IndexedDB.
+  //
+  // What index.html began: the module's compilation, the database's opening and the copy as it read it.
+  var begun = window.delvaroStart || { compiled: null, database: null, copy: null };
+  // The copy's key in localStorage, and a key of this tab's sessionStorage set for the next start when the
+  // copy could not be put right: that start waits for IndexedDB.
+  var COPY_KEY = begun.copyKey;
+  var WAIT_KEY = begun.waitKey;
   var storageWorks = true;
+  // Whether what the game started on has been found to be what IndexedDB holds; until then nothing is
+  // stored.
+  var checked = false;
+  // The folder the game started on, when it started on the copy; null when it waited for IndexedDB.
+  var startedOn = null;
   var syncedState = '';
   var syncing = false;
   var afterSync = [];
@@ -211,8 +266,109 @@ var delvaroPage = (function () {
     }).sort().join('/');
   }
 
+  // The folder's files and folders below it, each by its path: { time, mode, bytes } (bytes for files
+  // only, as a string of one character a byte), the form in which IDBFS keeps them too.
+  function folderFiles() {
+    var files = {};
+    var paths = [STORED_FOLDER];
+    while (paths.length) {
+      var folder = paths.pop();
+      FS.readdir(folder).forEach(function (name) {
+        if (name === '.' || name === '..') return;
+        var path = folder + '/' + name;
+        var stat = FS.stat(path);
+        var entry = { time: stat.mtime.getTime(), mode: stat.mode };
+        if (FS.isDir(stat.mode)) {
+          paths.push(path);
+        } else {
+          entry.bytes = byteString(FS.readFile(path));
+        }
+        files[path] = entry;
+      });
+    }
+    return files;
+  }
+
+  function byteString(bytes) {
+    var text = '';
+    for (var at = 0; at < bytes.length; at += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+    }
+    return text;
+  }
+
+  function bytesOf(text) {
+    var bytes = new Uint8Array(text.length);
+    for (var at = 0; at < text.length; at++) bytes[at] = text.charCodeAt(at);
+    return bytes;
+  }
+
+  // Puts files of that form into the folder, folders first, with their modes and times.
+  function putFiles(files) {
+    Object.keys(files).sort().forEach(function (path) {
+      var entry = files[path];
+      if (FS.isDir(entry.mode)) {
+        FS.mkdirTree(path, entry.mode);
+      } else {
+        FS.writeFile(path, bytesOf(entry.bytes));
+      }
+      FS.chmod(path, entry.mode);
+      FS.utime(path, entry.time, entry.time);
+    });
+  }
+
+  // Removes everything below a folder, the folder itself staying.
+  function clearFolder(folder) {
+    FS.readdir(folder).forEach(function (name) {
+      if (name === '.' || name === '..') return;
+      var path = folder + '/' + name;
+      if (FS.isDir(FS.stat(path).mode)) {
+        clearFolder(path);
+        FS.rmdir(path);
+      } else {
+        FS.unlink(path);
+      }
+    });
+  }
+
+  function sameFiles(one, other) {
+    var paths = Object.keys(one).sort();
+    if (paths.join('/') !== Object.keys(other).sort().join('/')) return false;
+    return paths.every(function (path) {
+      var a = one[path], b = other[path];
+      return a.time === b.time && a.mode === b.mode && a.bytes === b.bytes;
+    });
+  }
+
+  // The copy in localStorage, as index.html read it: its files (none when there was no copy, as on a first
+  // visit), or null when this start waits for IndexedDB.
+  function readCopy() {
+    try {
+      var files = begun.copy ? JSON.parse(begun.copy) : null;
+      return files && typeof files === 'object' ? files : null;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // True when the copy now holds these files.
+  function writeCopy(files) {
+    if (!COPY_KEY) return false;
+    try {
+      localStorage.setItem(COPY_KEY, JSON.stringify(files));
+      return true;
+    } catch (error) {
+      try {
+        localStorage.removeItem(COPY_KEY);
+      } catch (ignored) {
+        // nothing more to do: the next start compares and puts it right
+      }
+      return false;
+    }
+  }
+
   function whenSynced(callback) {
-    if (!syncing && (!storageWorks || folderState() === syncedState)) {
+    if (!storageWorks || (checked && !syncing && folderState() === syncedState)) {
       callback();
     } else {
       afterSync.push(callback);
@@ -220,9 +376,10 @@ var delvaroPage = (function () {
     }
   }
 
-  // Copies the folder to IndexedDB when a save has changed it since the last copy; one copy at a time.
+  // Copies the folder to IndexedDB when a save has changed it since the last copy; one copy at a time, and
+  // none before the folder the game started on has been checked.
   function syncScoresIfChanged() {
-    if (!storageWorks || syncing) return;
+    if (!storageWorks || !checked || syncing) return;
     var state = folderState();
     if (state === syncedState) {
       runAfterSync();
@@ -249,6 +406,8 @@ var delvaroPage = (function () {
       if (folderState() !== syncedState) {
         syncScoresIfChanged();
       } else {
+        // IndexedDB holds the folder as it stands: so does the copy now.
+        writeCopy(folderFiles());
         runAfterSync();
       }
     });
@@ -260,6 +419,13 @@ var delvaroPage = (function () {
     callbacks.forEach(function (callback) { callback(); });
   }
 
+  function storageUnavailable() {
+    storageWorks = false;
+    progress.storage = 'unavailable';
+    say('This browser keeps no files for this page: scores last until you leave it.');
+    runAfterSync();
+  }
+
   function loadStoredFolder() {
     performance.mark('delvaro-load-folder');
     FS.mkdir(STORED_FOLDER);
@@ -269,9 +435,21 @@ var delvaroPage = (function () {
       storageWorks = false;
     }
     if (!storageWorks) return;
-    addRunDependency('delvaro-stored-folder');
+    startedOn = readCopy();
+    if (startedOn) {
+      try {
+        putFiles(startedOn);
+        syncedState = folderState();
+      } catch (error) {
+        // A copy the folder cannot take is no copy: the game waits for IndexedDB, on an empty folder, so
+        // that nothing of the copy is taken for what IndexedDB holds.
+        clearFolder(STORED_FOLDER);
+        startedOn = null;
+      }
+    }
+    if (!startedOn) addRunDependency('delvaro-stored-folder');
     // The page began opening the database before the module came; IDBFS takes it from its cache.
-    var early = window.delvaroStoredDatabase;
+    var early = begun.database;
     if (early && early.readyState !== 'done') {
       early.addEventListener('success', readStoredFolder);
       early.addEventListener('error', readStoredFolder);
@@ -281,19 +459,70 @@ var delvaroPage = (function () {
   }
 
   function readStoredFolder() {
-    var early = window.delvaroStoredDatabase;
+    var early = begun.database;
     if (early && early.readyState === 'done' && !early.error) IDBFS.dbs[STORED_FOLDER] = early.result;
+    if (startedOn) {
+      checkStartingFolder();
+      return;
+    }
     FS.syncfs(true, function (error) {
       if (error) {
-        storageWorks = false;
-        progress.storage = 'unavailable';
-        say('This browser keeps no files for this page: scores last until you leave it.');
+        storageUnavailable();
       } else {
         syncedState = folderState();
+        checked = true;
         progress.storage = 'loaded';
+        writeCopy(folderFiles());
       }
       performance.mark('delvaro-folder-loaded');
       removeRunDependency('delvaro-stored-folder');
+    });
+  }
+
+  // Compares the folder the game started on with what IndexedDB holds, read as IDBFS keeps it: one record
+  // a path, with its time, mode and (for files) contents.
+  function checkStartingFolder() {
+    IDBFS.getDB(STORED_FOLDER, function (error, database) {
+      if (error) {
+        storageUnavailable();
+        return;
+      }
+      var store;
+      try {
+        store = database.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
+      } catch (failure) {
+        storageUnavailable();
+        return;
+      }
+      var paths = store.getAllKeys();
+      var records = store.getAll();
+      records.onerror = storageUnavailable;
+      records.onsuccess = function () {
+        var stored = {};
+        paths.result.forEach(function (path, index) {
+          var record = records.result[index];
+          var entry = { time: record.timestamp.getTime(), mode: record.mode };
+          if (!FS.isDir(record.mode)) entry.bytes = byteString(record.contents);
+          stored[path] = entry;
+        });
+        performance.mark('delvaro-folder-loaded');
+        if (sameFiles(stored, startedOn)) {
+          checked = true;
+          progress.storage = 'loaded';
+          syncScoresIfChanged();
+          return;
+        }
+        // IndexedDB holds another folder: the game starts again on it, with nothing of this start kept.
+        progress.storage = 'restarting';
+        if (!writeCopy(stored)) {
+          try {
+            sessionStorage.setItem(WAIT_KEY, '1');
+          } catch (ignored) {
+            // the copy is gone, so the next start begins on an empty folder and compares again
+          }
+        }
+        location.reload();
+      };
     });
   }
 
@@ -354,7 +583,29 @@ var delvaroPage = (function () {
     });
   }
 
-  // Read from IndexedDB while the module is still being compiled; the game starts once both are done.
+  // The module compiled as it downloaded (index.html), or else here; the game starts once it is ready and
+  // the stored folder has been read, whichever comes last.
+  Module.instantiateWasm = function (imports, receiveInstance) {
+    var compiled = begun.compiled;
+    (compiled || Promise.reject(new Error('no early compilation'))).catch(function () {
+      return fetch(WASM_FILE, { credentials: 'same-origin' }).then(function (response) {
+        if (!response.ok) throw new Error(WASM_FILE + ': ' + response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      }).then(function (bytes) {
+        return WebAssembly.compile(bytes);
+      });
+    }).then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        performance.mark('delvaro-module-ready');
+        receiveInstance(instance, module);
+      });
+    }).catch(function (error) {
+      say('DELVARO could not start in this browser: ' + error.message);
+      console.error(error);
+    });
+    return {};
+  };
+  // Read from IndexedDB while the module is still being compiled.
   Module.preInit = [loadStoredFolder];
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
