@@ -48,6 +48,12 @@ class FileDescriptor {
 
     int get() const { return descriptor_; }
     bool isOpen() const { return descriptor_ >= 0; }
+    // Hands the descriptor over to a new owner.
+    int release() {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor;
+    }
     // Closes now; the result is 0 or the error that close itself brings (a delayed write error, for one).
     int close() {
         const int result = ::close(descriptor_) == 0 ? 0 : errno;
@@ -58,6 +64,48 @@ class FileDescriptor {
   private:
     int descriptor_;
 };
+
+// Why a file was not opened for reading.
+enum class OpenProblem { None, Missing, Directory, NotRegular, SystemError };
+
+struct RegularFileOpening {
+    int descriptor = -1; // the caller owns it
+    OpenProblem problem = OpenProblem::None;
+    int error = 0; // with SystemError
+    mode_t mode = 0;
+};
+
+// Opens a regular file for reading. It is looked at before it is opened, since a FIFO would wait for a
+// writer and a device may never end, and again after, since it may have been changed for something else
+// in between.
+RegularFileOpening openRegularFile(const fs::path& file) {
+    RegularFileOpening opening;
+    const auto failed = [&](int error) {
+        opening.problem = error == ENOENT ? OpenProblem::Missing : OpenProblem::SystemError;
+        opening.error = error;
+        return opening;
+    };
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return failed(errno);
+    if (S_ISDIR(status.st_mode)) {
+        opening.problem = OpenProblem::Directory;
+        return opening;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        opening.problem = OpenProblem::NotRegular;
+        return opening;
+    }
+    FileDescriptor input(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!input.isOpen()) return failed(errno);
+    if (::fstat(input.get(), &status) != 0) return failed(errno);
+    if (!S_ISREG(status.st_mode)) {
+        opening.problem = OpenProblem::NotRegular;
+        return opening;
+    }
+    opening.mode = status.st_mode;
+    opening.descriptor = input.release();
+    return opening;
+}
 
 fs::path folderOf(const fs::path& file) {
     const fs::path folder = file.parent_path();
@@ -223,22 +271,20 @@ FileRead readWholeFile(const fs::path& file, std::size_t limit) {
     };
     const auto reason = [](int error) { return std::generic_category().message(error); };
 
-    // Looked at before it is opened: a FIFO would wait for a writer, and a device may never end.
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) {
-        if (errno == ENOENT) return result;
-        return unreadable(reason(errno));
+    const RegularFileOpening opening = openRegularFile(file);
+    switch (opening.problem) {
+    case OpenProblem::None:
+        break;
+    case OpenProblem::Missing:
+        return result;
+    case OpenProblem::Directory:
+        return unreadable(reason(EISDIR));
+    case OpenProblem::NotRegular:
+        return unreadable("not a regular file");
+    case OpenProblem::SystemError:
+        return unreadable(reason(opening.error));
     }
-    if (S_ISDIR(status.st_mode)) return unreadable(reason(EISDIR));
-    if (!S_ISREG(status.st_mode)) return unreadable("not a regular file");
-    FileDescriptor input(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!input.isOpen()) {
-        if (errno == ENOENT) return result;
-        return unreadable(reason(errno));
-    }
-    // It may have been changed for something else since it was looked at.
-    if (::fstat(input.get(), &status) != 0) return unreadable(reason(errno));
-    if (!S_ISREG(status.st_mode)) return unreadable("not a regular file");
+    FileDescriptor input(opening.descriptor);
 
     std::string bytes;
     std::string buffer(kChunk, '\0');
@@ -267,19 +313,19 @@ std::optional<std::string> replaceFile(const fs::path& file, std::string_view by
 }
 
 std::optional<std::string> keepBackupCopy(const fs::path& file, const fs::path& backup) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw systemFailure(file, errno);
+    const RegularFileOpening opening = openRegularFile(file);
+    switch (opening.problem) {
+    case OpenProblem::None:
+        break;
+    case OpenProblem::Missing:
+        return std::nullopt;
+    case OpenProblem::Directory:
+    case OpenProblem::NotRegular:
+        throw RuntimeFailure(file.string() + ": not a regular file");
+    case OpenProblem::SystemError:
+        throw systemFailure(file, opening.error);
     }
-    if (!S_ISREG(status.st_mode)) throw RuntimeFailure(file.string() + ": not a regular file");
-    FileDescriptor input(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!input.isOpen()) {
-        if (errno == ENOENT) return std::nullopt;
-        throw systemFailure(file, errno);
-    }
-    if (::fstat(input.get(), &status) != 0) throw systemFailure(file, errno);
-    if (!S_ISREG(status.st_mode)) throw RuntimeFailure(file.string() + ": not a regular file");
+    FileDescriptor input(opening.descriptor);
 
     // A copy rather than a second link: the backup must stay as it is whatever later happens to the file.
     int readError = 0;
@@ -301,7 +347,7 @@ std::optional<std::string> keepBackupCopy(const fs::path& file, const fs::path& 
     };
     try {
         // The owner keeps the right to write it, so that a later backup can replace it.
-        return replaceWith(backup, (status.st_mode & 0777) | 0600, copy);
+        return replaceWith(backup, (opening.mode & 0777) | 0600, copy);
     } catch (const RuntimeFailure&) {
         if (readError != 0) throw systemFailure(file, readError);
         throw;
