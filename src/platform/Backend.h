@@ -30,6 +30,14 @@ class Backend {
     virtual TimeOfDay timeOfDay() = 0;
     // A short tone like the PC speaker's bell. Silence when there is no sound device.
     virtual void soundBell() = 0;
+
+    // Bracket a save of the score file, from the read of the file as it stands to the rename of the new one.
+    // A backend whose files are shared beyond this process by means the file service cannot see (the
+    // browser's storage, shared by its tabs) takes its own lock here and brings the file in the folder up
+    // to date before it is read, and hands the new file on after. The desktop's file service locks the
+    // folder itself, so there they do nothing.
+    virtual void beginScoreSave() {}
+    virtual void endScoreSave() {}
 };
 
 } // namespace delvaro

@@ -36,6 +36,9 @@ class Console {
     void beep();
     // Lets time pass while the screen is shown: for animation frames.
     void pause(double seconds);
+    // The backend's bracket around a save of the score file (Backend::beginScoreSave).
+    void beginScoreSave() { backend_.beginScoreSave(); }
+    void endScoreSave() { backend_.endScoreSave(); }
 
   private:
     std::string readRawLine();
