@@ -10,7 +10,10 @@ void paintCell(Screen& screen, const CellSprites& sprites, BoardCell cell, const
     screen.putSprite(corner.x, corner.y, sprites.blankSprite, look.blankPut);
     screen.locateText(cellTextPosition(cell));
     screen.setTextColor(look.colour);
+    // A cell's character is heard in the board's own words (CellWords.h), not as a line of text.
+    const bool told = screen.setTextTold(false);
     screen.printItem(std::string_view(&look.character, 1), Separator::EndLine);
+    screen.setTextTold(told);
     screen.setTextColor(Colour::White);
 }
 

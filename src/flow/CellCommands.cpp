@@ -2,6 +2,7 @@
 #include "flow/CellCommands.h"
 
 #include "flow/PlayLoop.h"
+#include "flow/PlayWords.h"
 
 #include "board/BoardDrawing.h"
 #include "board/Cells.h"
@@ -30,6 +31,9 @@ constexpr auto kBlankRow = [] {
 void showInCell(Game& game, const CellLook& look) {
     ProgramState& state = game.state;
     paintCell(game.screen(), state.cellSprites, {state.cursorRow, state.cursorCol}, look);
+    state
+        .magneticShown[static_cast<std::size_t>(state.cursorRow)][static_cast<std::size_t>(state.cursorCol)] =
+        look == kMagneticLook;
     drawGrid(game.screen(), state.geometry, state.minefield.boardRows, state.minefield.boardCols);
 }
 
@@ -40,16 +44,25 @@ float mineUnderCursor(const ProgramState& state) {
     return state.minefield.mine(state.cursorRow, state.cursorCol);
 }
 
+// A command's answer cuts off the place still being said: the player pressed a key after hearing enough.
+void sayAnswer(Game& game, std::string_view words) {
+    game.console.speech().say(words, SpeechKind::Interrupting);
+}
+
 } // namespace
 
 std::optional<GameEnd> revealCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
     state.neighbourCount = 0;
-    if (cellUnderCursor(state) == CellState::Marked) return std::nullopt;
+    if (cellUnderCursor(state) == CellState::Marked) {
+        sayAnswer(game, kStillMarkedWords);
+        return std::nullopt;
+    }
     if (mineUnderCursor(state) == 1) return GameEnd::Lost;
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
     showInCell(game, countLook(state.neighbourCount));
+    sayAnswer(game, uncoveredWords(state.neighbourCount));
     cellUnderCursor(state) = static_cast<float>(state.neighbourCount);
     return std::nullopt;
 }
@@ -58,6 +71,7 @@ void markCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
     showInCell(game, kMarkedLook);
+    sayAnswer(game, kMarkedWords);
     cellUnderCursor(state) = CellState::Marked;
     if (mineUnderCursor(state) == 1) {
         state.outcome.score = static_cast<std::int16_t>(state.outcome.score + 1);
@@ -69,6 +83,7 @@ void queryCell(Game& game) {
     ProgramState& state = game.state;
     locateCursorCell(game);
     showInCell(game, kQueriedLook);
+    sayAnswer(game, kQueriedWords);
     cellUnderCursor(state) = CellState::Queried;
 }
 
@@ -76,13 +91,21 @@ void detectMagnetic(Game& game) {
     ProgramState& state = game.state;
     Screen& screen = game.screen();
     state.magneticUses += 1;
-    if (state.magneticUses > kMagneticLimit) return;
+    if (state.magneticUses > kMagneticLimit) {
+        sayAnswer(game, kMagneticUsedUpWords);
+        return;
+    }
+    const int usesLeft = kMagneticLimit - static_cast<int>(state.magneticUses);
     locateCursorCell(game);
     state.neighbourCount = 0;
     // A marked cell spends the use without showing anything and without the penalty.
-    if (cellUnderCursor(state) == CellState::Marked) return;
+    if (cellUnderCursor(state) == CellState::Marked) {
+        sayAnswer(game, magneticOnMarkedWords(usesLeft));
+        return;
+    }
     state.neighbourCount = countMinesAround(state.minefield, state.cursorRow, state.cursorCol);
     showInCell(game, countLook(state.neighbourCount));
+    sayAnswer(game, magneticWords(state.neighbourCount, usesLeft));
 
     // The count stays only while this pause waits; the number typed at it is not used.
     screen.locateText(kMagneticPauseAt);
@@ -105,6 +128,7 @@ GameEnd finishGame(Game& game) {
 void loseGame(Game& game) {
     ProgramState& state = game.state;
     Screen& screen = game.screen();
+    sayAnswer(game, explosionWords({state.cursorRow, state.cursorCol}));
     game.console.beep();
     state.blastX = static_cast<float>(state.cursorX);
     state.blastY = state.cursorY;

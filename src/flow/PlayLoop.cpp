@@ -2,9 +2,11 @@
 #include "flow/PlayLoop.h"
 
 #include "flow/CellCommands.h"
+#include "flow/PlayWords.h"
 
 #include "board/HelpPanel.h"
 
+#include "board/CellWords.h"
 #include "board/Cells.h"
 
 #include "platform/NumberText.h"
@@ -34,6 +36,10 @@ void toggleCursor(Game& game) {
 
 int codeOf(char character) {
     return static_cast<unsigned char>(character);
+}
+
+bool isArrowCode(int code) {
+    return code == kUpCode || code == kDownCode || code == kLeftCode || code == kRightCode;
 }
 
 } // namespace
@@ -73,6 +79,13 @@ void moveCursor(Game& game, int keyCode) {
     toggleCursor(game);
 }
 
+std::string cursorPlaceWords(const ProgramState& state) {
+    const BoardCell cell = cellAt(cursorCentre(state));
+    const bool magnetic =
+        state.magneticShown[static_cast<std::size_t>(cell.row)][static_cast<std::size_t>(cell.column)];
+    return placeWords(cell, cellWords(state.minefield.state(cell.row, cell.column), magnetic));
+}
+
 void locateCursorCell(Game& game) {
     ProgramState& state = game.state;
     const BoardCell cell = cellAt(cursorCentre(state));
@@ -105,8 +118,10 @@ void beginPlay(Game& game) {
 
     placeMines(field, game.console.random(), game.console.clockSeconds(), state.mineDensity);
     drawGrid(screen, state.geometry, field.boardRows, field.boardCols);
+    game.console.speech().say(boardSizeWords(field.boardRows, field.boardCols), SpeechKind::Queued);
     placeCursorAtStart(game);
     coverAllCells(field);
+    game.console.speech().sayPlace(cursorPlaceWords(state), SpeechKind::Queued);
     state.outcome.startTime = game.console.clockSeconds();
     screen.locateText(kHelpLineAt);
     screen.printItem("Press [H] for Help", Separator::Stay);
@@ -121,10 +136,18 @@ std::optional<GameEnd> handleKey(Game& game) {
     // H, P, K and M carry the codes of the arrows and move the cursor as well. The commands' keys differ,
     // so one key runs at most one command.
     const int lastCode = codeOf(key.back());
+    const PixelPoint before = cursorCentre(state);
     if (lastCode == kUpCode) moveCursor(game, kUpCode);
     if (lastCode == kDownCode) moveCursor(game, kDownCode);
     if (lastCode == kLeftCode) moveCursor(game, kLeftCode);
     if (lastCode == kRightCode) moveCursor(game, kRightCode);
+    if (isArrowCode(lastCode)) {
+        const std::string place = cursorPlaceWords(state);
+        const bool moved = cursorCentre(state) != before;
+        game.console.speech().sayPlace(moved ? place : edgeWords(place), SpeechKind::Interrupting);
+    }
+    // The repeat key changes nothing on the screen.
+    if (key == kRepeatKey) game.console.speech().repeat(cursorPlaceWords(state));
     if (key == "h" || key == "H") showHelp(game.console);
     if (codeOf(key.front()) == kEnterCode) end = revealCell(game);
     if (key == "x" || key == "X") markCell(game);

@@ -4,6 +4,7 @@
 #include "flow/Game.h"
 
 #include <optional>
+#include <string>
 
 namespace delvaro {
 
@@ -18,6 +19,8 @@ std::optional<GameEnd> handleKey(Game& game);
 // The cell under the cursor into cursorRow and cursorCol, and the text cursor to the cell's text position.
 void locateCursorCell(Game& game);
 void showScore(Game& game);
+// The cursor's place and what its cell shows, in words ("Row 3, column 5: covered").
+std::string cursorPlaceWords(const ProgramState& state);
 // Moves the cursor by the code of the last character of a key (72 up, 80 down, 75 left, 77 right).
 void moveCursor(Game& game, int keyCode);
 

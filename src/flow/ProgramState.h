@@ -10,6 +10,7 @@
 #include "results/ResultsReview.h"
 #include "scores/ScoreTable.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,9 @@ struct ProgramState {
     std::string keyPressed;
     std::int16_t neighbourCount = 0;
     float magneticUses = 0;
+    // The cells that show the M Magnetic Detection leaves (until another command paints over it): the one
+    // thing a cell shows that its state does not say, kept for the cell's words.
+    std::array<std::array<bool, kMaxBoardCols + 1>, kMaxBoardRows + 1> magneticShown{};
     // The centre of the cell whose mine went off.
     float blastX = 0;
     float blastY = 0;

@@ -4,6 +4,8 @@
 #include "platform/KeyBuffer.h"
 #include "platform/Screen.h"
 
+#include <string_view>
+
 namespace delvaro {
 
 struct TimeOfDay {
@@ -16,6 +18,10 @@ struct TimeOfDay {
 // Implemented by the SDL window and by the tests' headless backend. Every call that waits shows the screen
 // first, so the player never sees a stale picture. Any call may throw QuitRequested (platform/Failure.h)
 // when the window is closed or the program receives SIGINT, SIGTERM or SIGHUP.
+// How a new utterance meets what is still being said: after it, or cutting it off (a new cursor place, a
+// key's answer), as a screen reader does.
+enum class SpeechKind { Queued, Interrupting };
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -38,6 +44,10 @@ class Backend {
     // folder itself, so there they do nothing.
     virtual void beginScoreSave() {}
     virtual void endScoreSave() {}
+
+    // Says a line of what the game now shows, in plain UTF-8 words, for a player who cannot see the screen.
+    // A backend without a voice (or whose player did not ask for one) says nothing.
+    virtual void say(std::string_view /*words*/, SpeechKind /*kind*/) {}
 };
 
 } // namespace delvaro

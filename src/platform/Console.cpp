@@ -29,14 +29,19 @@ struct EchoCell {
 
 } // namespace
 
-Console::Console(Backend& backend) : backend_(backend) {}
+Console::Console(Backend& backend) : backend_(backend), speech_(backend) {
+    screen_.setTextListener(&speech_);
+}
 
 Key Console::readKey() {
+    // Whatever waits, the player hears the line printed so far, as they see it.
+    speech_.lineEnded();
     backend_.pollEvents(screen_, keys_);
     return keys_.pop();
 }
 
 Key Console::waitKey() {
+    speech_.lineEnded();
     while (keys_.empty()) backend_.waitForKey(screen_, keys_);
     return keys_.pop();
 }
@@ -48,7 +53,11 @@ std::string Console::readRawLine() {
     const auto echo = [&](char shown) {
         const int rowBefore = screen_.cursorRow();
         const int columnBefore = screen_.cursorColumn();
+        // The echo is heard as the character typed, not as a line of its own.
+        const bool told = screen_.setTextTold(false);
         screen_.printItem(std::string_view(&shown, 1), Separator::Stay);
+        screen_.setTextTold(told);
+        speech_.sayTyped(shown);
         const EchoCell cell{screen_.cursorRow(), screen_.cursorColumn() - 1};
         // A character that wrapped to a row other than the next one made the screen scroll: the echoes on
         // rows 1-29 moved up with it, while row 30 never scrolls.
@@ -60,9 +69,10 @@ std::string Console::readRawLine() {
         }
         echoes.push_back(cell);
     };
-    const auto eraseLast = [&] {
+    const auto eraseLast = [&](bool heard) {
         const EchoCell cell = echoes.back();
         echoes.pop_back();
+        if (heard) speech_.sayErased(line.back());
         line.pop_back();
         if (cell.row < 1) return;
         screen_.paintCharacter(cell.row, cell.column, ' ');
@@ -71,14 +81,20 @@ std::string Console::readRawLine() {
 
     for (;;) {
         const Key key = waitKey();
+        if (key == kRepeatKey) {
+            speech_.repeat("");
+            continue;
+        }
         // Keys without a character (arrows, function keys) have no place in a typed line.
         if (key.size() != 1) continue;
         const auto character = static_cast<unsigned char>(key.front());
         if (character == kEnter) break;
         if (character == kBackspace) {
-            if (!line.empty()) eraseLast();
+            if (!line.empty()) eraseLast(true);
         } else if (character == kEscape) {
-            while (!line.empty()) eraseLast();
+            if (line.empty()) continue;
+            while (!line.empty()) eraseLast(false);
+            speech_.sayLineErased();
         } else if (character == kTab || isPrintable(character)) {
             if (line.size() >= kMaxLineLength) {
                 beep();
@@ -129,6 +145,7 @@ void Console::beep() {
 }
 
 void Console::pause(double seconds) {
+    speech_.lineEnded();
     backend_.pauseFor(screen_, keys_, seconds);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/KeyBuffer.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
+#include "platform/Speech.h"
 
 #include <string>
 #include <string_view>
@@ -14,11 +15,15 @@ namespace delvaro {
 class Console {
   public:
     explicit Console(Backend& backend);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     RandomGenerator& random() { return random_; }
     KeyBuffer& keys() { return keys_; }
+    // What the game says: every printed line, and the words it adds of its own.
+    Speech& speech() { return speech_; }
 
     // The next key in the PC form, or empty when none is waiting. Never waits, never echoes.
     Key readKey();
@@ -44,6 +49,7 @@ class Console {
     std::string readRawLine();
 
     Backend& backend_;
+    Speech speech_;
     Screen screen_;
     KeyBuffer keys_;
     RandomGenerator random_;

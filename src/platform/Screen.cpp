@@ -60,6 +60,17 @@ void Screen::clearScreen() {
     pixels_.fill(0);
     cursorRow_ = 1;
     cursorColumn_ = 1;
+    tellLineEnded();
+}
+
+bool Screen::setTextTold(bool told) {
+    const bool before = listener_.told;
+    listener_.told = told;
+    return before;
+}
+
+void Screen::tellLineEnded() {
+    if (listener_.listener != nullptr && listener_.told) listener_.listener->lineEnded();
 }
 
 void Screen::setTextColor(int colour) {
@@ -69,6 +80,7 @@ void Screen::setTextColor(int colour) {
 void Screen::locateText(int row, int column) {
     cursorRow_ = std::clamp(row, 1, kTextRows);
     cursorColumn_ = std::clamp(column, 1, kTextColumns);
+    tellLineEnded();
 }
 
 void Screen::printItem(std::string_view text, Separator separator) {
@@ -88,17 +100,20 @@ void Screen::printText(std::string_view text, Separator separator) {
     const auto columnsLeft = static_cast<std::size_t>(kTextColumns + 1 - cursorColumn_);
     if (text.size() > columnsLeft && cursorColumn_ != 1) newLine();
     for (const char character : text) putCharacter(static_cast<std::uint8_t>(character));
+    if (listener_.listener != nullptr && listener_.told) listener_.listener->textPrinted(text);
 
     switch (separator) {
     case Separator::Stay:
         break;
     case Separator::EndLine:
         newLine();
+        tellLineEnded();
         break;
     case Separator::NextZone: {
         const int nextZone = 1 + ((cursorColumn_ - 1) / kZoneWidth + 1) * kZoneWidth;
         const int spaces = nextZone - cursorColumn_;
         const int columnsRemaining = kTextColumns + 1 - cursorColumn_;
+        if (listener_.listener != nullptr && listener_.told) listener_.listener->textPrinted(" ");
         if (columnsRemaining < spaces + kZoneWidth) {
             newLine();
         } else {

@@ -64,6 +64,17 @@ struct Sprite {
 // The standard 16-colour palette of the PC's EGA and VGA adapters, as 0xRRGGBB.
 extern const std::array<std::uint32_t, 16> kPalette;
 
+// Told of the game's text as it is printed: how what the screen shows in words reaches the speech.
+class PrintedTextListener {
+  public:
+    virtual void textPrinted(std::string_view text) = 0;
+    // The printed line is over: an item ended it, the text cursor was moved, or the screen was cleared.
+    virtual void lineEnded() = 0;
+
+  protected:
+    ~PrintedTextListener() = default;
+};
+
 class Screen {
   public:
     using Pixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
@@ -112,12 +123,29 @@ class Screen {
     // Paints one character cell at the text cursor without moving it (used by line-input echo and erase).
     void paintCharacter(int row, int column, std::uint8_t character);
 
+    // Where printed text is told (nobody by default). A copy of the screen tells nobody.
+    void setTextListener(PrintedTextListener* listener) { listener_.listener = listener; }
+    // Whether printed text is told at all; the board's characters are said by the board's own words.
+    // Returns the setting before.
+    bool setTextTold(bool told);
+
   private:
     void printText(std::string_view text, Separator separator);
     void putCharacter(std::uint8_t character);
     void newLine();
     void scrollUp();
 
+    // A link that copies do not share: a copy of the screen is a picture, not the console's screen.
+    struct ListenerLink {
+        PrintedTextListener* listener = nullptr;
+        bool told = true;
+        ListenerLink() = default;
+        ListenerLink(const ListenerLink&) {}
+        ListenerLink& operator=(const ListenerLink&) { return *this; }
+    };
+    void tellLineEnded();
+
+    ListenerLink listener_;
     Pixels pixels_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;

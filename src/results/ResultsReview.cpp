@@ -3,6 +3,7 @@
 
 #include "results/GameRules.h"
 #include "results/GameSummary.h"
+#include "results/ReviewWords.h"
 
 #include "board/Cells.h"
 
@@ -18,12 +19,36 @@ constexpr std::string_view kFirstPrompt = "Press Enter to toggle between your re
 constexpr std::string_view kContinuePrompt =
     "Press Enter to toggle between your results & actual. [X] to Continue";
 
+// Each view is heard as it is shown, cutting off the one before: its name, then (the real layout's summary
+// line is printed in between) what it shows.
+void sayActualView(Speech& speech, const Minefield& field) {
+    speech.say(mineLayoutWords(field), SpeechKind::Queued);
+    for (int row = 1; row <= field.boardRows; ++row) {
+        const std::string words = mineRowWords(field, row);
+        if (!words.empty()) speech.say(words, SpeechKind::Queued);
+    }
+}
+
+void showActualView(Console& console, const ReviewBoard& board, const GameOutcome& outcome) {
+    console.speech().say(kActualViewWords, SpeechKind::Interrupting);
+    drawActualView(console.screen(), board, outcome);
+    sayActualView(console.speech(), board.minefield);
+}
+
+void showPlayerView(Console& console, const ReviewBoard& board) {
+    console.speech().say(kPlayerViewWords, SpeechKind::Interrupting);
+    drawPlayerView(console.screen(), board);
+    console.speech().say(playerBoardWords(board.minefield), SpeechKind::Queued);
+}
+
 } // namespace
 
 void drawActualView(Screen& screen, const ReviewBoard& board, const GameOutcome& outcome) {
     const Minefield& field = board.minefield;
     screen.clearScreen();
     drawBackdrop(screen, board.geometry);
+    // The mines are heard in the review's own words (ReviewWords.h), not as lines of glyphs.
+    const bool told = screen.setTextTold(false);
     for (std::int16_t row = 1; row <= field.boardRows; ++row) {
         for (std::int16_t column = 1; column <= field.boardCols; ++column) {
             screen.locateText(cellTextPosition({row, column}));
@@ -37,6 +62,7 @@ void drawActualView(Screen& screen, const ReviewBoard& board, const GameOutcome&
         }
         screen.printItem("", Separator::EndLine);
     }
+    screen.setTextTold(told);
     showGameSummary(
         screen, summaryFigures(countMarkedMines(field), field.mineCount, outcome.score, board.skillLevel));
     drawGrid(screen, board.geometry, field.boardRows, field.boardCols);
@@ -76,15 +102,15 @@ void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outc
     // The board no longer changes, so what the game earned is settled once, as the real layout is first
     // shown.
     outcome = settledOutcome(outcome, countMarkedMines(board.minefield), board.minefield.mineCount);
-    drawActualView(screen, board, outcome);
+    showActualView(console, board, outcome);
     for (;;) {
         while (review.reviewKey.empty()) review.reviewKey = console.waitKey();
         review.reviewToggle = review.reviewToggle == 0 ? 1.0f : 0.0f;
         if (review.reviewKey == "x" || review.reviewKey == "X") return;
         if (review.reviewToggle == 1) {
-            drawPlayerView(screen, board);
+            showPlayerView(console, board);
         } else {
-            drawActualView(screen, board, outcome);
+            showActualView(console, board, outcome);
         }
         review.reviewKey.clear();
         screen.locateText(kReviewPromptAt);
