@@ -30,6 +30,12 @@ std::size_t HeadlessBackend::keysLeft() const {
     }));
 }
 
+std::vector<std::string> HeadlessBackend::wordsSince(std::size_t count) const {
+    std::vector<std::string> words;
+    for (std::size_t index = count; index < said.size(); ++index) words.push_back(said[index].words);
+    return words;
+}
+
 void HeadlessBackend::present(const Screen& screen) {
     ++presentCount;
     if (onPresent) onPresent(screen);

@@ -8,8 +8,16 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace delvaro::testing {
+
+// One thing the game said, as the backend's voice was given it.
+struct Utterance {
+    std::string words;
+    SpeechKind kind = SpeechKind::Queued;
+    bool operator==(const Utterance&) const = default;
+};
 
 class HeadlessBackend : public Backend {
   public:
@@ -44,6 +52,12 @@ class HeadlessBackend : public Backend {
     void pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) override;
     TimeOfDay timeOfDay() override { return clock_; }
     void soundBell() override { ++bellCount; }
+    void say(std::string_view words, SpeechKind kind) override { said.push_back({std::string(words), kind}); }
+
+    // Everything said, in order.
+    std::vector<Utterance> said;
+    // The words said since the given count of utterances, without their kinds.
+    std::vector<std::string> wordsSince(std::size_t count) const;
 
   private:
     void present(const Screen& screen);
