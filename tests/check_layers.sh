@@ -16,6 +16,7 @@ declare -A may=(
     [platform]=""
     [platform/sdl]="platform"
     [platform/web]="platform"
+    [platform/speechd]="platform"
     [minefield]="platform"
     [board]="minefield platform"
     [outcome]=""
@@ -23,7 +24,7 @@ declare -A may=(
     [scores]="outcome platform"
     [flow]="scores results outcome board minefield platform"
     # The two entry points build a backend and run the game's flow.
-    [main]="flow scores results outcome board minefield platform platform/sdl"
+    [main]="flow scores results outcome board minefield platform platform/sdl platform/speechd"
     [web-main]="flow scores results outcome board minefield platform platform/web"
     [tools]="board minefield platform"
     [bench]="board minefield platform platform/sdl"
@@ -39,6 +40,7 @@ for library in platform minefield board results scores flow; do
 done
 may[tests/sdl]="platform/sdl platform support"
 may[tests/web]="platform/web platform support"
+may[tests/speechd]="platform/speechd platform support"
 
 # Headers generated into the build tree, spelt without a folder, and the folders that may include them.
 declare -A generated=([Version.h]="main web-main")
@@ -48,7 +50,7 @@ window_folders="platform/sdl main tests/sdl bench"
 x11_folders="platform/sdl tests/sdl tests/e2e bench"
 browser_folders="platform/web web-main"
 # The game's own folders, which never include the libraries of the tests and the tools.
-game_folders="platform platform/sdl platform/web minefield board outcome results scores flow main web-main"
+game_folders="platform platform/sdl platform/web platform/speechd minefield board outcome results scores flow main web-main"
 
 folder_of() {
     case $1 in
@@ -56,6 +58,7 @@ folder_of() {
     src/platform/web/WebMain.cpp) echo web-main ;;
     src/platform/sdl/*) echo platform/sdl ;;
     src/platform/web/*) echo platform/web ;;
+    src/platform/speechd/*) echo platform/speechd ;;
     src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
     tests/*/*) local rest=${1#tests/}; echo "tests/${rest%%/*}" ;;
     tools/* | bench/* | fuzz/*) echo "${1%%/*}" ;;
@@ -108,6 +111,8 @@ for file in "${files[@]}"; do
                 fault "$file:$line: <$included> belongs to the SDL backend, not to $folder" ;;
             X11/*) has_word "$folder" "$x11_folders" ||
                 fault "$file:$line: <$included> belongs to the SDL backend, not to $folder" ;;
+            libspeechd.h | speech-dispatcher/*) has_word "$folder" "platform/speechd" ||
+                fault "$file:$line: <$included> belongs to the desktop's speech, not to $folder" ;;
             emscripten.h | emscripten/*) has_word "$folder" "$browser_folders" ||
                 fault "$file:$line: <$included> belongs to the browser backend, not to $folder" ;;
             gtest/* | gmock/* | png.h | zlib.h) ! has_word "$folder" "$game_folders" ||
@@ -120,7 +125,7 @@ done
 # The libraries' links, as the build has them: a library links only those its folder may include.
 declare -A folder_of_target=(
     [delvaro_platform]=platform [delvaro_sdl]=platform/sdl [delvaro_browser_keys]=platform/web
-    [delvaro_web]=platform/web [delvaro_minefield]=minefield [delvaro_board]=board
+    [delvaro_web]=platform/web [delvaro_speechd]=platform/speechd [delvaro_minefield]=minefield [delvaro_board]=board
     [delvaro_outcome]=outcome [delvaro_results]=results [delvaro_scores]=scores [delvaro_flow]=flow
 )
 if [[ -n $links ]]; then

@@ -41,9 +41,15 @@ desktop)
     exec_line=$(desktop_key Exec)
     [[ $exec_line == delvaro-launcher ]] || fail "Exec is '$exec_line', expected delvaro-launcher"
     [[ -x $usr/bin/$exec_line ]] || fail "Exec names $exec_line, which is not installed in $usr/bin"
-    grep -qx 'exec '\''/usr/bin/delvaro'\''' "$usr/bin/delvaro-launcher" ||
+    grep -qx 'exec '\''/usr/bin/delvaro'\'' "$@"' "$usr/bin/delvaro-launcher" ||
         fail "the launcher does not exec /usr/bin/delvaro:"$'\n'"$(cat "$usr/bin/delvaro-launcher")"
     [[ -x $usr/bin/delvaro ]] || fail "the game itself is not installed in $usr/bin"
+    # The second action plays with speech, through the same launcher.
+    [[ ";$(desktop_key Actions)" == *";speak;"* ]] || fail "Actions lacks speak: $(desktop_key Actions)"
+    action=$(sed -n '/^\[Desktop Action speak\]$/,/^\[/p' "$desktop")
+    grep -qx 'Name=Play with speech' <<<"$action" || fail "the speak action is not named Play with speech"
+    grep -qx 'Exec=delvaro-launcher --speak' <<<"$action" ||
+        fail "the speak action does not start delvaro-launcher --speak:"$'\n'"$action"
     ;;
 metainfo)
     metainfo=$usr/share/metainfo/$app_id.metainfo.xml

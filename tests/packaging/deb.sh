@@ -73,10 +73,10 @@ dpkg-query -W -f='${Status}' delvaro | grep -q 'install ok installed' || fail "d
 
 step "the desktop entry's command is the installed launcher, which runs the installed game"
 desktop=/usr/share/applications/$app_id.desktop
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$desktop")
 [[ $(command -v "$exec_line") == /usr/bin/delvaro-launcher ]] ||
     fail "Exec=$exec_line is not /usr/bin/delvaro-launcher on the PATH"
-grep -qxF "exec '/usr/bin/delvaro'" /usr/bin/delvaro-launcher || fail "the launcher does not exec /usr/bin/delvaro"
+grep -qxF "exec '/usr/bin/delvaro' \"\$@\"" /usr/bin/delvaro-launcher || fail "the launcher does not exec /usr/bin/delvaro"
 
 step "started as the menu starts it, the game makes the player's folder, plays and keeps its score there"
 start_display

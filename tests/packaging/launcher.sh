@@ -21,7 +21,7 @@ launcher=$prefix/bin/delvaro-launcher
 [[ -x $launcher ]] || fail "no launcher at $launcher"
 
 step "the launcher names the game by its absolute path under the prefix"
-grep -qxF "exec '$work/the player'\\''s games/bin/delvaro'" "$launcher" ||
+grep -qxF "exec '$work/the player'\\''s games/bin/delvaro' \"\$@\"" "$launcher" ||
     fail "the launcher does not exec the installed game:"$'\n'"$(cat "$launcher")"
 
 start_display

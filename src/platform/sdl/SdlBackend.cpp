@@ -312,4 +312,8 @@ void SdlBackend::soundBell() {
     bell_.ring();
 }
 
+void SdlBackend::say(std::string_view words, SpeechKind kind) {
+    if (voice_ != nullptr) voice_->say(words, kind);
+}
+
 } // namespace delvaro::sdl

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/Voice.h"
 #include "platform/sdl/BellTone.h"
 #include "platform/sdl/KeyMapping.h"
 
@@ -37,6 +38,10 @@ class SdlBackend final : public Backend {
     void pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) override;
     TimeOfDay timeOfDay() override;
     void soundBell() override;
+    // Said through the voice the player asked for (setVoice); silent without one.
+    void say(std::string_view words, SpeechKind kind) override;
+    // The voice for the game's words, which outlives the backend; none by default.
+    void setVoice(Voice* voice) { voice_ = voice; }
 
     // The window's icon: side x side pixels of red, green, blue and alpha bytes, row by row.
     void setWindowIcon(const std::uint8_t* rgba, int side);
@@ -71,6 +76,7 @@ class SdlBackend final : public Backend {
     int windowedHeight_ = kScreenHeight;
     BellTone bell_;
     KeyboardMapper keyboard_;
+    Voice* voice_ = nullptr;
 };
 
 } // namespace delvaro::sdl

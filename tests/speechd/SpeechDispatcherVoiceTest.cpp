@@ -1,0 +1,219 @@
+// The game's voice against a real speech-dispatcher started by the test, with its own runtime folder and
+// configuration: the generic output module runs a shell line for each message, which writes the text to a
+// file. A gate file holds every message until the test opens it, so that what an interruption cancels is
+// still waiting when it comes.
+#include "platform/speechd/SpeechDispatcherVoice.h"
+
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace delvaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// How long a step of the daemon may take before the test gives up on it: a bound on a hang, not a goal.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+class SpeechDispatcherVoiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path conf = directory.path() / "conf";
+        fs::create_directories(conf / "modules");
+        fs::create_directories(runtime);
+        fs::create_directories(directory.path() / "log");
+        // ALSA's null device: the module opens an audio output, which nothing here hears.
+        writeFile(conf / "speechd.conf", "LogLevel 3\n"
+                                         "AudioOutputMethod \"alsa\"\n"
+                                         "AudioALSADevice \"null\"\n"
+                                         "AddModule \"file\" \"sd_generic\" \"file.conf\"\n"
+                                         "DefaultModule \"file\"\n"
+                                         "DefaultLanguage \"en\"\n");
+        const std::string gate = (directory.path() / "gate").string();
+        const std::string started = (directory.path() / "started.txt").string();
+        // The module puts the text in place of the first $DATA only, so the line keeps it in a variable.
+        writeFile(conf / "modules" / "file.conf",
+                  "GenericExecuteSynth \"words=\\'$DATA\\'; printf '%s\\\\n' \\\"$words\\\" >> " + started +
+                      "; while [ ! -e " + gate +
+                      " ]; do sleep 0.01; done; printf '%s\\\\n' \\\"$words\\\" >> " + said.string() +
+                      "\"\n" +
+                      "AddVoice \"en\" \"MALE1\" \"plain\"\n"
+                      "GenericLanguage \"en\" \"english\" \"utf-8\"\n"
+                      "GenericLanguage \"c\" \"c\" \"utf-8\"\n");
+
+        const std::string home = "HOME=" + directory.path().string();
+        const std::string runtimeDir = "XDG_RUNTIME_DIR=" + runtime.string();
+        const std::string cache = "XDG_CACHE_HOME=" + (directory.path() / "cache").string();
+        const std::string config = "XDG_CONFIG_HOME=" + (directory.path() / "config").string();
+        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", home, runtimeDir, cache, config};
+        std::vector<std::string> arguments = {DELVARO_SPEECH_DISPATCHER,
+                                              "--run-single",
+                                              "--timeout",
+                                              "0",
+                                              "--config-dir",
+                                              conf.string(),
+                                              "--module-dir",
+                                              DELVARO_SPEECH_MODULES,
+                                              "--communication-method",
+                                              "unix_socket",
+                                              "--socket-path",
+                                              socket.string(),
+                                              "--log-dir",
+                                              (directory.path() / "log").string(),
+                                              "--pid-file",
+                                              (runtime / "pid").string()};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        // The daemon's own messages go to a file of the test's, out of the test's output.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string output = (directory.path() / "log" / "output.txt").string();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        // A process group of its own, so that the test can end the daemon and its module together.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned = posix_spawn(&daemon, argv[0], &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!fs::exists(socket)) {
+            int status = 0;
+            ASSERT_EQ(waitpid(daemon, &status, WNOHANG), 0)
+                << "speech-dispatcher ended: " << readAll(directory.path() / "log" / "speech-dispatcher.log");
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "speech-dispatcher made no socket";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The library finds the daemon where the player's session would name it.
+        ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket.string()).c_str(), 1);
+    }
+
+    void TearDown() override {
+        ::unsetenv("SPEECHD_ADDRESS");
+        if (daemon <= 0) return;
+        // Whatever still waits at the gate finishes, then the daemon is asked to end, and made to.
+        openGate();
+        ::kill(daemon, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        int status = 0;
+        while (::waitpid(daemon, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(-daemon, SIGKILL);
+                ::waitpid(daemon, &status, 0);
+                ADD_FAILURE() << "speech-dispatcher did not end when asked";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Its module, in the same group, goes with it.
+        ::kill(-daemon, SIGKILL);
+    }
+
+    void openGate() { writeFile(directory.path() / "gate", ""); }
+
+    // The file's text once it ends with the given line (or what it holds when the daemon never got there).
+    std::string linesUpTo(const fs::path& path, const std::string& lastLine) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            std::string text = readAll(path);
+            const std::string ending = lastLine + "\n";
+            if (text.size() >= ending.size() &&
+                text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+                return text;
+            if (std::chrono::steady_clock::now() > deadline) return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    TemporaryDirectory directory;
+    fs::path runtime = directory.path() / "run";
+    fs::path socket = runtime / "speechd.sock";
+    fs::path said = directory.path() / "said.txt";
+    pid_t daemon = 0;
+};
+
+TEST_F(SpeechDispatcherVoiceTest, QueuedWordsAreAllSaidInTheirOrder) {
+    openGate();
+    speechd::SpeechDispatcherVoice voice;
+    voice.say("DELVARO (Version 1.1, 22 January 1993)", SpeechKind::Queued);
+    voice.say("Row 3, column 5: covered", SpeechKind::Queued);
+    voice.say("\xC3\xBC"
+              "ber",
+              SpeechKind::Queued);
+    voice.say("Press [H] for Help", SpeechKind::Queued);
+    EXPECT_EQ(linesUpTo(said, "Press [H] for Help"), "DELVARO (Version 1.1, 22 January 1993)\n"
+                                                     "Row 3, column 5: covered\n"
+                                                     "\xC3\xBC"
+                                                     "ber\n"
+                                                     "Press [H] for Help\n");
+}
+
+TEST_F(SpeechDispatcherVoiceTest, InterruptingWordsCancelWhatIsStillBeingSaidAndWaiting) {
+    speechd::SpeechDispatcherVoice voice;
+    const fs::path started = directory.path() / "started.txt";
+    voice.say("Row 1, column 1: covered", SpeechKind::Queued);
+    // The first words are being said (held at the gate) and the next wait behind them when the cursor moves
+    // on; the module is told to stop only once its synthesis has begun, so that the stop has one to end.
+    ASSERT_EQ(linesUpTo(started, "Row 1, column 1: covered"), "Row 1, column 1: covered\n");
+    voice.say("Row 1, column 2: covered", SpeechKind::Queued);
+    voice.say("Row 1, column 3: covered", SpeechKind::Interrupting);
+    // The words being said were stopped and those waiting dropped: the interrupting ones are said next.
+    EXPECT_EQ(linesUpTo(started, "Row 1, column 3: covered"),
+              "Row 1, column 1: covered\nRow 1, column 3: covered\n");
+    openGate();
+    voice.say("Uncovered: 1", SpeechKind::Queued);
+    EXPECT_EQ(linesUpTo(said, "Uncovered: 1"), "Row 1, column 3: covered\nUncovered: 1\n");
+}
+
+TEST_F(SpeechDispatcherVoiceTest, ALoneCharacterTypedIsSaidAndTheWordsAfterItFollow) {
+    openGate();
+    speechd::SpeechDispatcherVoice voice;
+    voice.say("7", SpeechKind::Interrupting);
+    ASSERT_EQ(linesUpTo(said, "7"), "7\n");
+    voice.say("\xC3\xA9", SpeechKind::Interrupting);
+    ASSERT_EQ(linesUpTo(said, "\xC3\xA9"), "7\n\xC3\xA9\n");
+    voice.say("Redo from start", SpeechKind::Queued);
+    EXPECT_EQ(linesUpTo(said, "Redo from start"), "7\n\xC3\xA9\nRedo from start\n");
+}
+
+} // namespace
+} // namespace delvaro
