@@ -7,8 +7,9 @@
 #          Xlib, zlib and the console font
 #   test   that, and everything scripts/test.sh builds and runs: GoogleTest, libpng, clang-format, Xvfb,
 #          xdotool, xwd, xmodmap and xset for the real window, libfaketime for its whole games, the XTest
-#          and DAMAGE headers for the benchmark (which the test script builds too), and the desktop-file, metadata,
-#          packaging and manual-page tools for the install tests
+#          and DAMAGE headers for the benchmark (which the test script builds too), the desktop-file, metadata,
+#          packaging and manual-page tools for the install tests, and libspeechd-dev for delvaro --speak with
+#          speech-dispatcher, its audio plugins and ALSA's null device for the test's own speech daemon
 #   bench  that of build, and Xvfb with the XTest and DAMAGE headers for the benchmark's window, keys and
 #          first frame
 #   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
@@ -20,7 +21,8 @@ set -euo pipefail
 
 build_packages=(g++ cmake ninja-build make pkg-config libsdl2-dev libx11-dev zlib1g-dev console-data)
 test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps x11-xserver-utils
-    faketime libfaketime libxtst-dev libxdamage-dev desktop-file-utils appstream dpkg-dev groff-base man-db file)
+    faketime libfaketime libxtst-dev libxdamage-dev desktop-file-utils appstream dpkg-dev groff-base man-db file
+    libspeechd-dev speech-dispatcher speech-dispatcher-audio-plugins libasound2-data)
 bench_packages=(xvfb libxtst-dev libxdamage-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 web_packages=(emscripten)

@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr std::size_t kCanvasPixelCount =
 EM_JS(void, showCanvasPixels, (const std::uint32_t* rgba), { delvaroPage.showPixels(rgba); });
 EM_JS(void, ringPageBell, (), { delvaroPage.ringBell(); });
 EM_JS(double, pageTimeOfDay, (), { return delvaroPage.hundredthsSinceMidnight(); });
+EM_JS(void, sayInPage, (const char* words, int interrupts),
+      { delvaroSpeech.say(UTF8ToString(words), interrupts !== 0); });
 EM_JS(void, keepStoredFilesCurrent, (), { delvaroPage.syncScoresIfChanged(); });
 EM_ASYNC_JS(void, sleepUntilKeyDown, (), { await delvaroPage.nextKeyDown(); });
 EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(milliseconds); });
@@ -132,6 +135,11 @@ TimeOfDay WebBackend::timeOfDay() {
 
 void WebBackend::soundBell() {
     ringPageBell();
+}
+
+void WebBackend::say(std::string_view words, SpeechKind kind) {
+    const std::string text(words);
+    sayInPage(text.c_str(), kind == SpeechKind::Interrupting ? 1 : 0);
 }
 
 } // namespace delvaro::web

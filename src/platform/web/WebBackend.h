@@ -23,6 +23,8 @@ class WebBackend final : public Backend {
     void pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) override;
     TimeOfDay timeOfDay() override;
     void soundBell() override;
+    // To the page's live regions, which the player's screen reader reads (speech.js).
+    void say(std::string_view words, SpeechKind kind) override;
 
     // A key event from the page (BrowserKeys.h). Returns 0 when the browser keeps the key, 1 when the game
     // takes it, 2 for the fullscreen switch. Runs while the game waits or pauses; the key reaches the
