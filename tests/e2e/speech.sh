@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# delvaro --speak in a real window, heard through a real speech-dispatcher of the test's own: its runtime
+# folder and configuration in the test's folder, the generic output module writing each message it is
+# asked to say as a line of a file. The screen is the same as without speech.
+#
+# usage: speech.sh DELVARO SCREEN_CHECK CLOSE_WINDOW SPEECH_DISPATCHER SPEECH_MODULES [OUTPUT_DIR]
+set -euo pipefail
+
+test_name=speech
+delvaro=$1 screen_check=$2 close_window=$3 speech_dispatcher=$4 speech_modules=$5 output_dir=${6:-}
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+
+daemon_pid=
+speech_cleanup() {
+    # The daemon leads a process group of its own, with its output module in it; it goes first, since
+    # stop_session waits for every process the script started.
+    [[ -n $daemon_pid ]] && kill -- "-$daemon_pid" 2>/dev/null
+    stop_session
+    rm -rf "$work"
+}
+trap speech_cleanup EXIT
+
+said=$work/said.txt
+socket=$work/run/speechd.sock
+
+# A speech-dispatcher for this test alone, on ALSA's null device, whose module writes what it says to $said.
+start_speech_daemon() {
+    mkdir -p "$work/conf/modules" "$work/run" "$work/log"
+    cat >"$work/conf/speechd.conf" <<CONF
+LogLevel 3
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+AddModule "file" "sd_generic" "file.conf"
+DefaultModule "file"
+DefaultLanguage "en"
+CONF
+    cat >"$work/conf/modules/file.conf" <<CONF
+GenericExecuteSynth "printf '%s\\\\n' \\'\$DATA\\' >> $said"
+AddVoice "en" "MALE1" "plain"
+GenericLanguage "en" "english" "utf-8"
+GenericLanguage "c" "c" "utf-8"
+CONF
+    setsid env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" \
+        XDG_CONFIG_HOME="$work/config" "$speech_dispatcher" --run-single --timeout 0 --config-dir "$work/conf" \
+        --module-dir "$speech_modules" --communication-method unix_socket --socket-path "$socket" \
+        --log-dir "$work/log" --pid-file "$work/run/pid" >"$work/log/output.txt" 2>&1 &
+    daemon_pid=$!
+    for _ in $(seq 400); do
+        [[ -S $socket ]] && return 0
+        kill -0 "$daemon_pid" 2>/dev/null || fail "speech-dispatcher ended: $(cat "$work/log/output.txt")"
+        sleep 0.05
+    done
+    fail "speech-dispatcher made no socket"
+}
+
+# Waits until the daemon has said a line matching the extended regular expression, whole.
+expect_said() {
+    for _ in $(seq 200); do
+        grep -qxE -- "$1" "$said" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "speech-dispatcher was never asked to say /$1/; it said:"$'\n'"$(cat "$said" 2>/dev/null)"
+}
+
+# ---------------------------------------------------------------------------------------------------------
+
+start_speech_daemon
+start_display
+
+step "delvaro --speak says start-up's lines as it prints them"
+run_dir=$work/run-game
+mkdir -p "$run_dir"
+launch_game "$run_dir" SPEECHD_ADDRESS="unix_socket:$socket" "$delvaro" --speak
+expect text 18 5 "Traverse the Mine Field with the arrow keys." 15 text 26 5 "Press Enter to clear Help.? " 15
+expect_said 'DELVARO \(Version 1\.1, 22 January 1993\)'
+expect_said 'Traverse the Mine Field with the arrow keys\.'
+expect_said 'Press Enter to clear Help\.\?'
+
+step "the skill prompt, the typed answer and the board"
+send_keys Return
+expect_said 'Enter a number\?'
+type_text "1"
+expect_said '1'
+send_keys Return
+expect_said 'Board of 6 rows by 12 columns'
+expect_said 'Row [1-6], column ([1-9]|1[0-2]): covered'
+expect_said 'Press \[H\] for Help'
+expect_text 30 6 "Press [H] for Help"
+
+step "F2 says the last line again with the cursor's place"
+lines_before=$(wc -l <"$said")
+send_keys F2
+for _ in $(seq 200); do
+    [[ $(wc -l <"$said") -ge $((lines_before + 2)) ]] && break
+    sleep 0.05
+done
+repeated=$(tail -n 2 "$said")
+[[ $repeated =~ ^Press\ \[H\]\ for\ Help$'\n'Row\ [1-6],\ column\ [0-9]+:\ covered$ ]] ||
+    fail "F2 said:"$'\n'"$repeated"
+expect_text 30 6 "Press [H] for Help"
+
+step "closing the window ends the game with status 0 and nothing on standard error"
+close_game_window
