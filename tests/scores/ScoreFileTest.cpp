@@ -4,6 +4,7 @@
 
 #include "platform/Failure.h"
 
+#include "ScoreFileSupport.h"
 #include "support/TemporaryDirectory.h"
 #include <gtest/gtest.h>
 
@@ -32,36 +33,14 @@
 
 namespace delvaro {
 
-// Rows in failure messages as the file would hold them, not as bytes.
-void PrintTo(const ScoreEntry& entry, std::ostream* out) {
-    *out << '[' << entry.NAME << "]," << entry.WIN << ',' << entry.LOSS << ',' << entry.FOUND << ','
-         << entry.TIME << ',' << entry.POINTS << ',' << entry.AVG;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readBytes;
+using testing::rowsInUse;
+using testing::tableOf;
 using testing::TemporaryDirectory;
-
-ScoreTable tableOf(const std::vector<ScoreEntry>& entries) {
-    ScoreTable table;
-    for (const ScoreEntry& entry : entries) table.rows[static_cast<std::size_t>(table.entryCount++)] = entry;
-    return table;
-}
-
-std::vector<ScoreEntry> rowsInUse(const ScoreTable& table) {
-    return {table.rows.begin(), table.rows.begin() + table.entryCount};
-}
-
-std::string readBytes(const fs::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, std::string_view bytes) {
-    std::ofstream output(file, std::ios::binary | std::ios::trunc);
-    output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::writeBytes;
 
 // The entries of a folder, but for the lock file a save makes beside the score file: it stays, as lock files
 // do, and what it is and how it is made are tested on their own.
@@ -655,8 +634,19 @@ TEST_F(ScoreFileOnDisk, ATableWithANumberTheFileCannotHoldIsNotSaved) {
 }
 
 // Runs the checks in a child process that has no power over permissions: as root it first becomes user
-// nobody, and works in a folder of its own. Gives what the checks found wrong.
+// nobody, and works in a folder of its own, its temporary folder, which it may write whatever the run's own
+// temporary folder allows. Gives what the checks found wrong.
 std::string withoutRootsOverride(const std::function<std::string()>& checks) {
+    constexpr uid_t kNobody = 65534;
+    TemporaryDirectory own;
+    if (::geteuid() == 0 && ::chown(own.path().c_str(), kNobody, kNobody) != 0)
+        return "cannot give the folder";
+    // Whoever runs it must be able to reach the folder through those above it.
+    for (fs::path above = own.path().parent_path(); !above.empty() && above != above.root_path();
+         above = above.parent_path()) {
+        if (::geteuid() == 0 && (fs::status(above).permissions() & fs::perms::others_exec) == fs::perms::none)
+            return above.string() + " cannot be passed by an unprivileged user\n";
+    }
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return "no pipe";
     const pid_t child = ::fork();
@@ -665,10 +655,10 @@ std::string withoutRootsOverride(const std::function<std::string()>& checks) {
         ::close(pipeEnds[0]);
         std::string problems;
         if (::geteuid() == 0) {
-            constexpr uid_t kNobody = 65534;
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
                 problems = "cannot become user nobody";
         }
+        ::setenv("TMPDIR", own.path().c_str(), 1);
         if (problems.empty()) problems = checks();
         (void)!::write(pipeEnds[1], problems.data(), problems.size());
         ::_exit(0);
