@@ -325,7 +325,8 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
 
     ScoreTable next = table;
     const FileRead now = readWholeFile(file, kLargestScoreFile);
-    if (table.readFrom && now.identity != *table.readFrom) {
+    // A file that cannot be read now is never taken for the one read at the start, even where that was none.
+    if (table.readFrom && (now.outcome == FileRead::Outcome::Unreadable || now.identity != *table.readFrom)) {
         if (now.outcome == FileRead::Outcome::Unreadable) {
             throw RuntimeFailure(file.string() + ": " + now.problem +
                                  "; not replaced, since it changed after the game read it and cannot be read "

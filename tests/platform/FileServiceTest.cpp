@@ -7,6 +7,7 @@
 #include "platform/Failure.h"
 
 #include "support/TemporaryDirectory.h"
+#include "support/WithoutRoot.h"
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,10 +20,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -111,6 +114,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
+using testing::withoutRootsOverride;
 
 std::string readBytes(const fs::path& file) {
     std::ifstream input(file, std::ios::binary);
@@ -303,16 +307,27 @@ TEST_F(FileService, AbandonedNewFilesGoAfterAQuarterOfAnHour) {
     }
 }
 
-TEST_F(FileService, BackupsOfAReadOnlyFileCanBeMadeAgainAndAgain) {
-    writeBytes(file, "damaged");
-    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    const FileRead read = readWholeFile(file, 100);
-    for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(failureOf([&] { keepBackupCopy(file, read.identity, 100, backup); }), "done") << round;
-        EXPECT_EQ(readBytes(backup), "damaged");
-        // The file's permissions, with reading and writing for the owner.
-        EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
-    }
+TEST(FileServiceWithoutRoot, BackupsOfAReadOnlyFileCanBeMadeAgainAndAgain) {
+    const std::string problems = withoutRootsOverride([](const fs::path& folder) {
+        const fs::path file = folder / "DELVARO.Dat";
+        const fs::path backup = folder / "DELVARO.Dat.bak";
+        writeBytes(file, "damaged");
+        ::chmod(file.c_str(), 0444);
+        const FileRead read = readWholeFile(file, 100);
+        std::string found;
+        for (int round = 1; round <= 2; ++round) {
+            const std::string outcome = failureOf([&] { keepBackupCopy(file, read.identity, 100, backup); });
+            if (outcome != "done") found += "backup " + std::to_string(round) + ": " + outcome + "\n";
+            if (readBytes(backup) != "damaged")
+                found += "backup " + std::to_string(round) + " holds the wrong bytes\n";
+            // The file's permissions, with reading and writing for the owner.
+            struct stat status {};
+            if (::stat(backup.c_str(), &status) != 0 || (status.st_mode & 07777) != 0644)
+                found += "backup " + std::to_string(round) + " is not 0644\n";
+        }
+        return found;
+    });
+    EXPECT_EQ(problems, "");
 }
 
 TEST_F(FileService, OnlyTheFileThatWasReadIsBackedUpAndOnlyUpToTheLimit) {

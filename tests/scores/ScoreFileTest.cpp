@@ -6,6 +6,7 @@
 
 #include "ScoreFileSupport.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WithoutRoot.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ using testing::readBytes;
 using testing::rowsInUse;
 using testing::tableOf;
 using testing::TemporaryDirectory;
+using testing::withoutRootsOverride;
 using testing::writeBytes;
 
 // The entries of a folder, but for the lock file a save makes beside the score file: it stays, as lock files
@@ -633,50 +635,8 @@ TEST_F(ScoreFileOnDisk, ATableWithANumberTheFileCannotHoldIsNotSaved) {
     }
 }
 
-// Runs the checks in a child process that has no power over permissions: as root it first becomes user
-// nobody, and works in a folder of its own, its temporary folder, which it may write whatever the run's own
-// temporary folder allows. Gives what the checks found wrong.
-std::string withoutRootsOverride(const std::function<std::string()>& checks) {
-    constexpr uid_t kNobody = 65534;
-    TemporaryDirectory own;
-    if (::geteuid() == 0 && ::chown(own.path().c_str(), kNobody, kNobody) != 0)
-        return "cannot give the folder";
-    // Whoever runs it must be able to reach the folder through those above it.
-    for (fs::path above = own.path().parent_path(); !above.empty() && above != above.root_path();
-         above = above.parent_path()) {
-        if (::geteuid() == 0 && (fs::status(above).permissions() & fs::perms::others_exec) == fs::perms::none)
-            return above.string() + " cannot be passed by an unprivileged user\n";
-    }
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child < 0) return "no fork";
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string problems;
-        if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                problems = "cannot become user nobody";
-        }
-        ::setenv("TMPDIR", own.path().c_str(), 1);
-        if (problems.empty()) problems = checks();
-        (void)!::write(pipeEnds[1], problems.data(), problems.size());
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string problems;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        problems.append(buffer, static_cast<std::size_t>(count));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) problems += "the child did not finish\n";
-    return problems;
-}
-
 TEST(ScoreFileWithoutRoot, ReadOnlyFilesAndFoldersAndUnreadableFilesAreLeftAlone) {
-    const std::string problems = withoutRootsOverride([] {
+    const std::string problems = withoutRootsOverride([](const fs::path&) {
         std::string found;
         TemporaryDirectory directory;
         const fs::path file = directory.path() / std::string(kScoreFileName);
