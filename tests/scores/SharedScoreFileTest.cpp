@@ -659,6 +659,31 @@ TEST_F(OtherUsers, AnotherUsersFileGivesTheNewOnesNoMoreThanThePlayersUmask) {
     EXPECT_EQ(readBytes(bak), kDamaged);
 }
 
+TEST_F(OtherUsers, AnotherUsersFileInAStickyFolderIsLeftAsItIs) {
+    const fs::path folder = sharedFolder(01777);
+    const fs::path file = folder / std::string(kScoreFileName);
+    EXPECT_EQ(runAs(kOther, scratch,
+                    [&] {
+                        writeBytes(file, kAnnLine);
+                        ::chmod(file.c_str(), 0666);
+                        return std::string();
+                    }),
+              "");
+    EXPECT_EQ(runAs(kPlayer, scratch,
+                    [&] {
+                        ScoreTable table;
+                        loadScoreTable(table, file);
+                        // The sticky folder keeps anyone but its owner from replacing it: the save says so.
+                        return expectEqual("the save", capturedSave([&] {
+                                               mergeAndSave(table, file, "Cy", lostGame(0, 1, 10));
+                                           }),
+                                           "failed: " + file.string() + ": Operation not permitted");
+                    }),
+              "");
+    EXPECT_EQ(ownerAndMode(file), "23452:23452 0666");
+    EXPECT_EQ(readBytes(file), kAnnLine);
+}
+
 TEST_F(OtherUsers, ATableSharedThroughAGroupStaysTheGroups) {
     const fs::path folder = sharedFolder(0770, kSharedGroup);
     const fs::path file = folder / std::string(kScoreFileName);
