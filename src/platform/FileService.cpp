@@ -310,8 +310,7 @@ int createNewFile(const fs::path& file, const fs::path& beside, bool startPrivat
     throw systemFailure(file, EEXIST);
 }
 
-// What the new file takes from the file it stands in for: its owner and group, and its permissions with
-// `addedBits`.
+// What the new file takes from the file it stands in for: its owner, its group and its permissions.
 struct Looks {
     uid_t owner = 0;
     gid_t group = 0;
@@ -401,6 +400,7 @@ Replacement replaceWith(const fs::path& file, const Destination& destination, st
     return replacement;
 }
 
+// The looks of the file, with `addedBits` among the permissions.
 Looks looksOf(const struct stat& status, mode_t addedBits) {
     return {status.st_uid, status.st_gid, static_cast<mode_t>((status.st_mode & 0777) | addedBits)};
 }
