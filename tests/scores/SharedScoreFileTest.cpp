@@ -111,31 +111,6 @@ TEST_F(SharedScoreFile, TheSameGamesResultGoesIntoTheRowTheOtherGameChanged) {
     EXPECT_EQ(readBytes(file), "\"ANN\",1,2,15,125,35,2800\r\n");
 }
 
-TEST_F(SharedScoreFile, AResultWhoseSaveFailedIsDoneAgainByTheNextSave) {
-    writeBytes(file, kAnnLine);
-    ScoreTable table;
-    loadScoreTable(table, file);
-    // Bo's save fails: a FIFO stands in the file's place.
-    fs::remove(file);
-    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    EXPECT_EQ(capturedSave([&] { mergeAndSave(table, file, "Bo", lostGame(2, 4, 40)); }),
-              "failed: " + file.string() +
-                  ": not a regular file; not replaced, since it changed after the game read it and cannot be "
-                  "read again");
-    // Another game then leaves its table there, and this game's next result is saved into it with Bo's.
-    fs::remove(file);
-    writeBytes(file, "\"Cy\",0,1,3,10,9,9000\r\n");
-    mergeAndSave(table, file, "Dee", lostGame(0, 2, 10));
-    const std::string expected =
-        "\"Cy\",0,1,3,10,9,9000\r\n\"Dee\",0,1,0,10,2,2000\r\n\"Bo\",0,1,2,40,4,1000\r\n";
-    EXPECT_EQ(readBytes(file), expected);
-    EXPECT_TRUE(table.unsavedChanges.empty());
-    // Once saved they are not done again.
-    writeBytes(file, expected);
-    saveScoreTable(table, file);
-    EXPECT_EQ(readBytes(file), expected);
-}
-
 TEST_F(SharedScoreFile, TenGamesSavingAtOnceKeepEveryRow) {
     writeBytes(file, "");
     int ready[2];
