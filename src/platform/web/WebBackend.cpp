@@ -20,7 +20,7 @@ EM_JS(void, showCanvasPixels, (const std::uint32_t* rgba), { delvaroPage.showPix
 EM_JS(void, ringPageBell, (), { delvaroPage.ringBell(); });
 EM_JS(double, pageTimeOfDay, (), { return delvaroPage.hundredthsSinceMidnight(); });
 EM_JS(void, sayInPage, (const char* words, int interrupts),
-      { delvaroSpeech.say(UTF8ToString(words), interrupts !== 0); });
+      { delvaroSpeech.say(UTF8ToString(words), interrupts > 0); });
 EM_JS(void, keepStoredFilesCurrent, (), { delvaroPage.syncScoresIfChanged(); });
 EM_ASYNC_JS(void, sleepUntilKeyDown, (), { await delvaroPage.nextKeyDown(); });
 EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(milliseconds); });
