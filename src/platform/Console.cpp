@@ -88,7 +88,10 @@ std::string Console::readRawLine() {
         // Keys without a character (arrows, function keys) have no place in a typed line.
         if (key.size() != 1) continue;
         const auto character = static_cast<unsigned char>(key.front());
-        if (character == kEnter) break;
+        if (character == kEnter) {
+            speech_.cutOffNext();
+            break;
+        }
         if (character == kBackspace) {
             if (!line.empty()) eraseLast(true);
         } else if (character == kEscape) {

@@ -146,7 +146,10 @@ void Speech::repeat(std::string_view placeNow) {
 }
 
 void Speech::deliver(const std::string& words, SpeechKind kind) {
-    if (!words.empty()) backend_.say(words, kind);
+    if (words.empty()) return;
+    if (cutOffNext_) kind = SpeechKind::Interrupting;
+    cutOffNext_ = false;
+    backend_.say(words, kind);
 }
 
 } // namespace delvaro

@@ -42,6 +42,9 @@ class Speech final : public PrintedTextListener {
     void sayTyped(char typed);
     void sayErased(char erased);
     void sayLineErased();
+    // The player answered a prompt: whatever the game says next cuts off what is still being said, as a
+    // screen reader stops reading at a key.
+    void cutOffNext() { cutOffNext_ = true; }
     // The repeat key: the last words said other than a place, then the cursor's place as it is now (none
     // when empty), cutting off whatever is still being said.
     void repeat(std::string_view placeNow);
@@ -55,6 +58,7 @@ class Speech final : public PrintedTextListener {
     // The line being printed, in the screen's code-page-437 bytes.
     std::string printedLine_;
     std::string lastWords_;
+    bool cutOffNext_ = false;
 };
 
 } // namespace delvaro

@@ -131,7 +131,8 @@ TEST_F(SpeechInPlayTest, MagneticDetectionItsCountItsPauseItsMAndItsLimit) {
     driver.press("m");
     const std::vector<Utterance> first = {{"Magnetic Detection: 9. 2 uses left", kInterrupting},
                                           {"Press Enter to continue. Your score has been reduced?", kQueued},
-                                          {"Score-1", kQueued}};
+                                          // Enter at the pause cuts off the prompt still being said.
+                                          {"Score-1", kInterrupting}};
     EXPECT_EQ(saidSinceLastLook(), first);
     driver.press(kRight);
     driver.press(kLeft);

@@ -133,6 +133,19 @@ TEST_F(SpeechTest, EscapeErasesTheLineInOneWordAndRedoFromStartIsSaid) {
     EXPECT_EQ(backend.wordsSince(0), expected);
 }
 
+TEST_F(SpeechTest, AnAnswerCutsOffWhatIsStillBeingSaidOnceThenWordsQueueAgain) {
+    backend.type("x");
+    backend.type("4");
+    EXPECT_EQ(console.inputNumber("Enter a number"), 4.0f);
+    screen.printItem("(1)Beginner", Separator::EndLine);
+    screen.printItem("Enter a number", Separator::EndLine);
+    const std::vector<Utterance> expected = {
+        {"Enter a number?", kQueued}, {"x", kInterrupting}, {"Redo from start", kInterrupting},
+        {"Enter a number?", kQueued}, {"4", kInterrupting}, {"(1)Beginner", kInterrupting},
+        {"Enter a number", kQueued}};
+    EXPECT_EQ(backend.said, expected);
+}
+
 TEST_F(SpeechTest, TheRepeatKeyAtAPromptSaysItAgainAndTypesNothing) {
     backend.addKey(std::string(kRepeatKey));
     backend.type("7");

@@ -106,12 +106,13 @@ test('a game by ear: the skill typed, the board once, each place, the repeat key
   async () => {
     const [game] = web.planGames('1@10:00:00');
     await pressAndWait('Enter');
-    assert.deepEqual(await newEntries(), [polite('(1)Beginner, (2)Novice, (3)Expert\nEnter a number?')]);
+    // An answer to a prompt cuts off what is still being read: the next turn is assertive.
+    assert.deepEqual(await newEntries(), [assertive('(1)Beginner, (2)Novice, (3)Expert\nEnter a number?')]);
     await web.typeText(page, '1');
     await web.untilWaiting(page);
     assert.deepEqual(await newEntries(), [assertive('1')]);
     await pressAndWait('Enter');
-    assert.deepEqual(await newEntries(), [polite(['DELVARO (Version 1.1, 22 January 1993)',
+    assert.deepEqual(await newEntries(), [assertive(['DELVARO (Version 1.1, 22 January 1993)',
       'Board of 6 rows by 12 columns', place(game.start, 'covered'), 'Press [H] for Help'].join('\n'))]);
 
     // Each move is a turn of its own that cuts off the one before.
