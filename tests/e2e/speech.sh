@@ -71,7 +71,8 @@ start_display
 step "delvaro --speak says start-up's lines as it prints them"
 run_dir=$work/run-game
 mkdir -p "$run_dir"
-launch_game "$run_dir" SPEECHD_ADDRESS="unix_socket:$socket" "$delvaro" --speak
+# The library's autospawn runs a command that starts nothing: no service of the machine's is ever started.
+launch_game "$run_dir" SPEECHD_ADDRESS="unix_socket:$socket" SPEECHD_CMD=/bin/false "$delvaro" --speak
 expect text 18 5 "Traverse the Mine Field with the arrow keys." 15 text 26 5 "Press Enter to clear Help.? " 15
 expect_said 'DELVARO \(Version 1\.1, 22 January 1993\)'
 expect_said 'Traverse the Mine Field with the arrow keys\.'

@@ -71,6 +71,18 @@ class SpeechDispatcherVoiceTest : public ::testing::Test {
                       "GenericLanguage \"en\" \"english\" \"utf-8\"\n"
                       "GenericLanguage \"c\" \"c\" \"utf-8\"\n");
 
+        // The library never starts a service of its own here (it would take the machine's configuration):
+        // its autospawn runs a command that starts nothing.
+        ::setenv("SPEECHD_CMD", "/bin/false", 1);
+        // The library finds the daemon where the player's session would name it.
+        ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket.string()).c_str(), 1);
+        startDaemon();
+    }
+
+    // A daemon on the test's socket, in a process group of its own; waits for its socket.
+    void startDaemon() {
+        const fs::path conf = directory.path() / "conf";
+        fs::remove(socket);
         const std::string home = "HOME=" + directory.path().string();
         const std::string runtimeDir = "XDG_RUNTIME_DIR=" + runtime.string();
         const std::string cache = "XDG_CACHE_HOME=" + (directory.path() / "cache").string();
@@ -123,12 +135,18 @@ class SpeechDispatcherVoiceTest : public ::testing::Test {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "speech-dispatcher made no socket";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        // The library finds the daemon where the player's session would name it.
-        ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket.string()).c_str(), 1);
+    }
+
+    void stopDaemon() {
+        ::kill(-daemon, SIGKILL);
+        int status = 0;
+        ::waitpid(daemon, &status, 0);
+        daemon = 0;
     }
 
     void TearDown() override {
         ::unsetenv("SPEECHD_ADDRESS");
+        ::unsetenv("SPEECHD_CMD");
         if (daemon <= 0) return;
         // Whatever still waits at the gate finishes, then the daemon is asked to end, and made to.
         openGate();
@@ -213,6 +231,36 @@ TEST_F(SpeechDispatcherVoiceTest, ALoneCharacterTypedIsSaidAndTheWordsAfterItFol
     ASSERT_EQ(linesUpTo(said, "\xC3\xA9"), "7\n\xC3\xA9\n");
     voice.say("Redo from start", SpeechKind::Queued);
     EXPECT_EQ(linesUpTo(said, "Redo from start"), "7\n\xC3\xA9\nRedo from start\n");
+}
+
+TEST_F(SpeechDispatcherVoiceTest, AServiceThatWentAwayLeavesTheGameSilentNotStopped) {
+    openGate();
+    speechd::SpeechDispatcherVoice voice;
+    voice.say("Row 1, column 1: covered", SpeechKind::Queued);
+    ASSERT_EQ(linesUpTo(said, "Row 1, column 1: covered"), "Row 1, column 1: covered\n");
+    stopDaemon();
+    // Writing to the closed connection neither ends the program (SIGPIPE) nor throws.
+    voice.say("Row 1, column 2: covered", SpeechKind::Interrupting);
+    voice.say("Uncovered: 1", SpeechKind::Queued);
+    voice.say("7", SpeechKind::Queued);
+    // The signal was taken, not left waiting for the next thread that lets it through.
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(SpeechDispatcherVoiceTest, AServiceStartedAgainHearsTheWordsAfter) {
+    openGate();
+    speechd::SpeechDispatcherVoice voice;
+    voice.say("Score 1", SpeechKind::Queued);
+    ASSERT_EQ(linesUpTo(said, "Score 1"), "Score 1\n");
+    stopDaemon();
+    startDaemon();
+    if (HasFatalFailure()) return;
+    // The first words after the restart find the connection gone, open it again and are said.
+    voice.say("Row 2, column 2: covered", SpeechKind::Interrupting);
+    voice.say("Marked", SpeechKind::Queued);
+    EXPECT_EQ(linesUpTo(said, "Marked"), "Score 1\nRow 2, column 2: covered\nMarked\n");
 }
 
 } // namespace

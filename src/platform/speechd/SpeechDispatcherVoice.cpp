@@ -3,8 +3,12 @@
 
 #include <libspeechd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+
+#include <pthread.h>
 
 namespace delvaro::speechd {
 
@@ -25,41 +29,91 @@ bool isOneCharacter(std::string_view words) {
     return words.size() == length;
 }
 
+// The library writes to the service's socket, and a write to a service that went away raises SIGPIPE,
+// which would end the game. While one is alive, the signal is held back on this thread, and one raised by
+// its writes is taken before it is let through again.
+class SigpipeHeld {
+  public:
+    SigpipeHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    }
+    ~SigpipeHeld() {
+        if (!alreadyPending_) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t before_{};
+    bool alreadyPending_ = false;
+};
+
+// The address is the service's default (its socket in the user's runtime folder, or the one the
+// SPEECHD_ADDRESS of the player's session names); autospawn starts the service where it is allowed.
+SPDConnection* openConnection(std::string& reason) {
+    char* error = nullptr;
+    SPDConnection* connection = spd_open2("delvaro", "main", nullptr, SPD_MODE_SINGLE, nullptr, 1, &error);
+    if (connection == nullptr) reason = error != nullptr ? error : "no connection";
+    std::free(error);
+    return connection;
+}
+
+// Message priority: queued behind the game's earlier words (text priority would cancel each with the next).
+bool send(SPDConnection* connection, const std::string& text, SpeechKind kind) {
+    if (kind == SpeechKind::Interrupting && spd_cancel(connection) != 0) return false;
+    const bool oneCharacter = isOneCharacter(text);
+    const int result = oneCharacter ? spd_char(connection, SPD_MESSAGE, text.c_str())
+                                    : spd_say(connection, SPD_MESSAGE, text.c_str());
+    // spd_say answers with the message's id, spd_char with 0.
+    return result >= 0;
+}
+
 } // namespace
 
 struct SpeechDispatcherVoice::Connection {
     SPDConnection* handle = nullptr;
-    ~Connection() {
-        if (handle != nullptr) spd_close(handle);
+    // A connection lost once is opened again once: a service restarted by the desktop is heard again.
+    bool reopened = false;
+    ~Connection() { close(); }
+    void close() {
+        if (handle != nullptr) {
+            const SigpipeHeld held;
+            spd_close(handle);
+        }
+        handle = nullptr;
     }
 };
 
 SpeechDispatcherVoice::SpeechDispatcherVoice() : connection_(std::make_unique<Connection>()) {
-    char* error = nullptr;
-    // The address is the service's default (its socket in the user's runtime folder, or the one the
-    // SPEECHD_ADDRESS of the player's session names); autospawn starts the service where it is allowed.
-    connection_->handle = spd_open2("delvaro", "main", nullptr, SPD_MODE_SINGLE, nullptr, 1, &error);
-    if (connection_->handle == nullptr) {
-        std::string reason = error != nullptr ? error : "no connection";
-        std::free(error);
-        throw SpeechUnavailable("speech-dispatcher: " + reason);
-    }
-    std::free(error);
+    std::string reason;
+    connection_->handle = openConnection(reason);
+    if (connection_->handle == nullptr) throw SpeechUnavailable("speech-dispatcher: " + reason);
 }
 
 SpeechDispatcherVoice::~SpeechDispatcherVoice() = default;
 
 void SpeechDispatcherVoice::say(std::string_view words, SpeechKind kind) {
-    if (words.empty()) return;
-    if (kind == SpeechKind::Interrupting) spd_cancel(connection_->handle);
+    if (words.empty() || connection_->handle == nullptr) return;
     const std::string text(words);
-    // Message priority: queued behind the game's earlier words (text priority would cancel each with the
-    // next).
-    if (isOneCharacter(words)) {
-        spd_char(connection_->handle, SPD_MESSAGE, text.c_str());
-    } else {
-        spd_say(connection_->handle, SPD_MESSAGE, text.c_str());
-    }
+    const SigpipeHeld held;
+    if (send(connection_->handle, text, kind)) return;
+    connection_->close();
+    if (connection_->reopened) return;
+    connection_->reopened = true;
+    std::string reason;
+    connection_->handle = openConnection(reason);
+    if (connection_->handle != nullptr && !send(connection_->handle, text, kind)) connection_->close();
 }
 
 } // namespace delvaro::speechd
