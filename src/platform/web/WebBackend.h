@@ -11,6 +11,9 @@
 
 namespace delvaro::web {
 
+// Tells the page that the program has ended, so that it stores the score file and offers a new start.
+void tellPageTheGameEnded();
+
 class WebBackend final : public Backend {
   public:
     WebBackend();

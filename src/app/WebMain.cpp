@@ -3,16 +3,12 @@
 #include "platform/Console.h"
 #include "platform/web/WebBackend.h"
 
-#include <emscripten.h>
-
 #include <unistd.h>
 
 namespace {
 
 // The folder that page.js keeps in the browser's storage.
 constexpr const char* kStoredFolder = "/delvaro";
-
-EM_JS(void, tellPageTheGameEnded, (), { delvaroPage.gameEnded(); });
 
 } // namespace
 
@@ -25,6 +21,6 @@ int main() {
         delvaro::Console console(backend);
         status = delvaro::runProgram(console, "DELVARO.Dat");
     }
-    tellPageTheGameEnded();
+    delvaro::web::tellPageTheGameEnded();
     return status;
 }
