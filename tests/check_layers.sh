@@ -40,7 +40,8 @@ for library in platform minefield board results scores flow; do
 done
 may[tests/sdl]="platform/sdl platform support"
 may[tests/web]="platform/web platform support"
-may[tests/replay]="platform/replay platform support"
+# A replay is a whole session: its tests run the whole program.
+may[tests/replay]="platform/replay flow scores results outcome board minefield platform support"
 may[tests/app]="app support"
 
 # Headers generated into the build tree, spelt without a folder, and the folders that may include them.

@@ -41,13 +41,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         const std::string_view argument = argv[index];
         const bool takesValue = argument == "--record" || argument == "--replay" || argument == "--speed";
         if (!takesValue) return refused("unknown argument \"" + std::string(argument) + "\"");
-        if (index + 1 >= argc || std::string_view(argv[index + 1]).empty())
+        // A value that looks like an option is the value left out, not a file of that name.
+        if (index + 1 >= argc || std::string_view(argv[index + 1]).empty() ||
+            std::string_view(argv[index + 1]).starts_with("--"))
             return refused(std::string(argument) + " needs a value");
         const std::string_view value = argv[++index];
         if (argument == "--speed") {
             if (speedGiven) return refused("--speed given twice");
             if (!readSpeed(value, line.speed))
-                return refused("--speed needs a number above 0 and at most 1000, not \"" + std::string(value) + "\"");
+                return refused("--speed needs a number above 0 and at most 1000, not \"" +
+                               std::string(value) + "\"");
             speedGiven = true;
             continue;
         }

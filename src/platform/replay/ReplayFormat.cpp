@@ -63,13 +63,31 @@ std::optional<std::string> decode(std::string_view text, bool spaceToo) {
     return bytes;
 }
 
+// A word of the file as a message shows it: printable ASCII as it is, anything else as \xHH, at most 40
+// bytes of it.
+std::string shown(std::string_view word) {
+    std::string text;
+    for (char character : word.substr(0, 40)) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= 32 && byte < 127) {
+            text += character;
+        } else {
+            text += "\\x";
+            text += kHexDigits[byte >> 4];
+            text += kHexDigits[byte & 0xF];
+        }
+    }
+    return text;
+}
+
 std::string twoDigits(int value) {
     return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
 }
 
 std::string frameText(std::uint64_t frame) {
     std::string text(16, '0');
-    for (int digit = 15; digit >= 0; --digit, frame >>= 4) text[static_cast<std::size_t>(digit)] = kHexDigits[frame & 0xF];
+    for (int digit = 15; digit >= 0; --digit, frame >>= 4)
+        text[static_cast<std::size_t>(digit)] = kHexDigits[frame & 0xF];
     return text;
 }
 
@@ -137,7 +155,8 @@ class Reader {
     ReplayRead refuse(std::string what) const { return {std::nullopt, {lineNumber_, std::move(what)}}; }
     std::optional<std::string> readScores(std::string_view word, const std::vector<std::string_view>& words,
                                           Replay& replay);
-    std::optional<std::string> readEvent(const std::vector<std::string_view>& words, ReplayEvent& event) const;
+    std::optional<std::string> readEvent(const std::vector<std::string_view>& words,
+                                         ReplayEvent& event) const;
 
     std::string_view text_;
     std::size_t at_ = 0;
@@ -156,10 +175,11 @@ bool Reader::nextLine() {
     return true;
 }
 
-std::optional<std::string> Reader::readScores(std::string_view word, const std::vector<std::string_view>& words,
-                                              Replay& replay) {
+std::optional<std::string> Reader::readScores(std::string_view word,
+                                              const std::vector<std::string_view>& words, Replay& replay) {
     if (word != "scores" || words.size() != 2)
-        return std::string("the score file at the start (scores missing, scores unreadable or scores N) is missing");
+        return std::string(
+            "the score file at the start (scores missing, scores unreadable or scores N) is missing");
     if (words[1] == "missing") {
         replay.scores.state = ScoresAtStart::State::Missing;
         return std::nullopt;
@@ -184,14 +204,17 @@ std::optional<std::string> Reader::readScores(std::string_view word, const std::
         if (line_.size() < kData.size() + 1 || line_.substr(0, kData.size()) != kData || line_.back() != '"')
             return std::string("a data line (data \"...\") of the score file's bytes was expected");
         const auto part = decode(line_.substr(kData.size(), line_.size() - kData.size() - 1), true);
-        if (!part || part->empty()) return std::string("the data line's bytes are not written as a replay writes them");
+        if (!part || part->empty())
+            return std::string("the data line's bytes are not written as a replay writes them");
         bytes += *part;
-        if (bytes.size() > *size) return "the data lines hold more than the " + std::to_string(*size) + " bytes announced";
+        if (bytes.size() > *size)
+            return "the data lines hold more than the " + std::to_string(*size) + " bytes announced";
     }
     return std::nullopt;
 }
 
-std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>& words, ReplayEvent& event) const {
+std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>& words,
+                                             ReplayEvent& event) const {
     using Kind = ReplayEvent::Kind;
     const std::string_view word = words[0];
     event.line = lineNumber_;
@@ -233,14 +256,15 @@ std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>
         event.pauseSeconds = seconds;
         next = 2;
     } else {
-        return "\"" + encode(word.substr(0, 40), false) + "\" is not a record of a replay";
+        return "\"" + shown(word) + "\" is not a record of a replay";
     }
-    if (words.size() < next + 2) return std::string(word) + " needs the time it ended and the picture it showed";
+    if (words.size() < next + 2)
+        return std::string(word) + " needs the time it ended and the picture it showed";
     const auto at = wholeNumber<std::int64_t>(words[next]);
-    if (!at) return "\"" + encode(words[next], false) + "\" is not a time in milliseconds";
+    if (!at) return "\"" + shown(words[next]) + "\" is not a time in milliseconds";
     event.atMilliseconds = *at;
     const auto frame = frameValue(words[next + 1]);
-    if (!frame) return "\"" + encode(words[next + 1], false) + "\" is not a picture's 16 hexadecimal digits";
+    if (!frame) return "\"" + shown(words[next + 1]) + "\" is not a picture's 16 hexadecimal digits";
     event.frame = *frame;
     for (std::size_t index = next + 2; index < words.size(); ++index) {
         if (words[index] == "quit" && index + 1 == words.size()) {
@@ -249,12 +273,14 @@ std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>
         }
         const auto key = decode(words[index], false);
         const bool pcForm = key && (key->size() == 1 || (key->size() == 2 && key->front() == '\0'));
-        if (!pcForm) return "\"" + encode(words[index].substr(0, 40), false) +
-                            "\" is not a key (one character, or character 0 and a scan code)";
+        if (!pcForm)
+            return "\"" + shown(words[index]) +
+                   "\" is not a key (one character, or character 0 and a scan code)";
         event.keys.push_back(*key);
     }
     if (event.keys.size() > KeyBuffer::kCapacity)
-        return "more keys at once than the game's key buffer holds (" + std::to_string(KeyBuffer::kCapacity) + ")";
+        return "more keys at once than the game's key buffer holds (" + std::to_string(KeyBuffer::kCapacity) +
+               ")";
     return std::nullopt;
 }
 
@@ -266,7 +292,8 @@ ReplayRead Reader::read() {
     }
     {
         const auto words = wordsOf(line_);
-        if (words.size() != 3 || words[0] != "DELVARO" || words[1] != "replay") return refuse("not a DELVARO replay");
+        if (words.size() != 3 || words[0] != "DELVARO" || words[1] != "replay")
+            return refuse("not a DELVARO replay");
         const auto version = wholeNumber<int>(words[2]);
         if (!version) return refuse("not a DELVARO replay");
         if (*version != kReplayVersion)
