@@ -18,8 +18,8 @@ inline constexpr double kFastestSpeed = 1000;
 struct CommandLine {
     enum class Mode { Play, Record, Replay, Help, Version, Refused };
     Mode mode = Mode::Play;
-    std::string file;   // Record, Replay
-    double speed = 1;   // Replay
+    std::string file;    // Record, Replay
+    double speed = 1;    // Replay
     std::string problem; // Refused: what was wrong, in a few words
 };
 

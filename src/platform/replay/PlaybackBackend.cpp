@@ -69,7 +69,8 @@ void PlaybackBackend::takeViewerKeys() {
     while (!viewerKeys_.empty()) {
         const Key key = viewerKeys_.pop();
         // Esc or Q stops the playback; the viewer's other keys do nothing.
-        if (key == "\x1b" || key == "q" || key == "Q") throw PlaybackStopped{PlaybackStopped::Why::ViewerStopped};
+        if (key == "\x1b" || key == "q" || key == "Q")
+            throw PlaybackStopped{PlaybackStopped::Why::ViewerStopped};
     }
 }
 
@@ -123,9 +124,8 @@ const ReplayEvent& PlaybackBackend::take(ReplayEvent::Kind wanted) {
     if (next_ >= replay_.events.size()) endCutShort();
     const ReplayEvent& event = replay_.events[next_];
     if (event.kind != wanted) {
-        throw ReplayMismatch(event.line,
-                             std::string(askedFor(wanted)) + " where the replay has " +
-                                 std::string(heldInstead(event.kind)));
+        throw ReplayMismatch(event.line, std::string(askedFor(wanted)) + " where the replay has " +
+                                             std::string(heldInstead(event.kind)));
     }
     ++next_;
     return event;
@@ -142,7 +142,8 @@ void PlaybackBackend::play(const ReplayEvent& event, const Screen& screen, KeyBu
     remember(screen);
     keepPace(screen, event.atMilliseconds);
     for (const Key& key : event.keys) {
-        if (!keys.push(key)) throw ReplayMismatch(event.line, "the game's key buffer has no room for the keys");
+        if (!keys.push(key))
+            throw ReplayMismatch(event.line, "the game's key buffer has no room for the keys");
     }
     // The window was closed there in the recorded session: the game ends as it did then.
     if (event.quit) throw QuitRequested{};
@@ -186,8 +187,8 @@ void PlaybackBackend::finishGame() {
     if (next_ >= replay_.events.size()) endCutShort();
     const ReplayEvent& event = replay_.events[next_];
     if (event.kind != ReplayEvent::Kind::End) {
-        throw ReplayMismatch(event.line, std::string(askedFor(ReplayEvent::Kind::End)) + " where the replay has " +
-                                             std::string(heldInstead(event.kind)));
+        throw ReplayMismatch(event.line, std::string(askedFor(ReplayEvent::Kind::End)) +
+                                             " where the replay has " + std::string(heldInstead(event.kind)));
     }
     ++next_;
 }

@@ -47,8 +47,9 @@ void checkReplaceable(const std::filesystem::path& file) {
     if (S_ISDIR(entry.st_mode)) throw ReplayFileError(reasonOf(EISDIR));
     if (!S_ISREG(entry.st_mode)) throw ReplayFileError("not a regular file, and not replaced");
     const FileRead read = readWholeFile(file, kReplayMagic.size());
-    const bool isReplay = (read.outcome == FileRead::Outcome::Read || read.outcome == FileRead::Outcome::TooLarge) &&
-                          read.bytes == kReplayMagic;
+    const bool isReplay =
+        (read.outcome == FileRead::Outcome::Read || read.outcome == FileRead::Outcome::TooLarge) &&
+        read.bytes == kReplayMagic;
     if (!isReplay) throw ReplayFileError("a file that is not a replay is already there, and is not replaced");
 }
 

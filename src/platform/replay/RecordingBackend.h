@@ -48,7 +48,8 @@ class RecordingBackend final : public Backend {
     const std::optional<std::string>& failure() const { return failure_; }
 
   private:
-    template <class Call> void recordCall(ReplayEvent event, const Screen& screen, KeyBuffer& keys, Call&& call);
+    template <class Call>
+    void recordCall(ReplayEvent event, const Screen& screen, KeyBuffer& keys, Call&& call);
     void write(const std::string& line);
     std::uint64_t frameOf(const Screen& screen);
 

@@ -6,8 +6,8 @@
 //   scores N                             or N bytes, given by the data lines that follow,
 //   data "..."                           one line of the file each (bytes as in a key, below)
 //   clock HH:MM:SS.CC                    a reading of the time of day
-//   wait MS FRAME KEY... [quit]          a wait for a key: when it ended, the picture shown, the keys that came
-//   pause SECONDS MS FRAME KEY... [quit] a pause the game asked for, and the keys that came during it
+//   wait MS FRAME KEY... [quit]          a wait for a key: when it ended, the picture, the keys that came
+//   pause SECONDS MS FRAME KEY... [quit] a pause the game asked for, and the keys that came in it
 //   poll MS FRAME KEY... [quit]          a look at the keyboard that does not wait
 //   save begin | save end                the bracket around a save of the score file
 //   end                                  the session ended; nothing follows
@@ -51,8 +51,8 @@ struct ReplayEvent {
     Kind kind = Kind::End;
     // The line of the file it was read from (0 for one not read from a file).
     int line = 0;
-    TimeOfDay time;             // Clock
-    double pauseSeconds = 0;    // Pause: what the game asked for
+    TimeOfDay time;                  // Clock
+    double pauseSeconds = 0;         // Pause: what the game asked for
     std::int64_t atMilliseconds = 0; // Wait, Pause, Poll
     std::uint64_t frame = 0;         // Wait, Pause, Poll
     std::vector<Key> keys;           // Wait, Pause, Poll
