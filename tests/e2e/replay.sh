@@ -78,7 +78,7 @@ step "every picture of a playback is the recorded session's, in order (the headl
 # The pictures the recorded session showed, as the replay wrote them down, each once however many times
 # it was shown in a row.
 awk '$1 == "wait" || $1 == "poll" { print $3 } $1 == "pause" { print $4 }' "$replay" | uniq >"$work/recorded-frames"
-"$replay_frames" "$replay" >"$work/played-frames" || fail "the headless playback: $(tail -n 1 "$work/played-frames")"
+"$replay_frames" play "$replay" >"$work/played-frames" || fail "the headless playback: $(tail -n 1 "$work/played-frames")"
 [[ $(tail -n 1 "$work/played-frames") == held ]] || fail "the headless playback did not end held"
 sed '$d' "$work/played-frames" >"$work/played-frames-only"
 (($(wc -l <"$work/recorded-frames") > 50)) || fail "the replay holds too few pictures"

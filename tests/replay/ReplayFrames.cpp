@@ -1,17 +1,25 @@
-// Plays a replay file back through the playback backend around the headless one, on a clock of its own and
-// as fast as it goes, and prints one line a picture it shows: the 64-bit FNV-1a hash of its colour numbers,
-// in 16 hexadecimal digits, each picture once however many times it was shown in a row. The last line
-// says how the playback ended: "held", or "refused LINE: WHAT". Exit status 0 when held, 2 otherwise.
+// The native game's side of the replay tests. "play" plays a replay file back through the playback backend
+// around the headless one, on a clock of its own and as fast as it goes, and prints one line a picture it
+// shows: the 64-bit FNV-1a hash of its colour numbers, in 16 hexadecimal digits, each picture once however
+// many times it was shown in a row; the last line says how the playback ended: "held", or "refused LINE:
+// WHAT", and the exit status is 0 when held, 2 otherwise. "record" records the replay tests' scripted
+// session (SessionScript.h) through the recording backend around the headless one, in a fresh folder.
 //
-// usage: delvaro_replay_frames REPLAY
+// usage: delvaro_replay_frames play REPLAY
+//        delvaro_replay_frames record REPLAY
+#include "SessionScript.h"
+
 #include "flow/Program.h"
 #include "platform/FileService.h"
 #include "platform/replay/PlaybackBackend.h"
+#include "platform/replay/RecordingBackend.h"
 
 #include "support/HeadlessBackend.h"
+#include "support/TemporaryDirectory.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -23,17 +31,33 @@ std::uint64_t fnv1a(const delvaro::Screen::Pixels& pixels) {
     return hash;
 }
 
+int record(const char* file) {
+    using namespace delvaro;
+    delvaro::testing::TemporaryDirectory folder;
+    delvaro::testing::HeadlessBackend live;
+    delvaro::testing::scriptSession(live);
+    replay::RecordingBackend recorder(live, replay::createReplayFile(file),
+                                      replay::readScoresAtStart(folder.path() / "DELVARO.Dat", 1024 * 1024),
+                                      "recorded by the replay tests", [&] { return live.pausedSeconds; });
+    Console console(recorder);
+    runProgram(console, folder.path() / "DELVARO.Dat");
+    recorder.finish();
+    return recorder.failure() || live.ranOutOfKeys ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace delvaro;
-    if (argc != 2) {
-        std::fputs("usage: delvaro_replay_frames REPLAY\n", stderr);
+    const std::string_view mode = argc == 3 ? argv[1] : "";
+    if (mode == "record") return record(argv[2]);
+    if (mode != "play") {
+        std::fputs("usage: delvaro_replay_frames play|record REPLAY\n", stderr);
         return 2;
     }
-    const FileRead read = readWholeFile(argv[1], replay::kLargestReplayFile);
+    const FileRead read = readWholeFile(argv[2], replay::kLargestReplayFile);
     if (read.outcome != FileRead::Outcome::Read) {
-        std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
+        std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
         return 2;
     }
     const replay::ReplayRead parsed = replay::parseReplay(read.bytes);
@@ -42,7 +66,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     replay::PlaybackScores scores(parsed.replay->scores, "DELVARO.Dat");
-    testing::HeadlessBackend viewer;
+    delvaro::testing::HeadlessBackend viewer;
     viewer.setClock({4, 44, 0, 0});
     bool any = false;
     Screen::Pixels last{};

@@ -8,6 +8,8 @@
 #include "platform/replay/PlaybackBackend.h"
 #include "platform/replay/RecordingBackend.h"
 
+#include "SessionScript.h"
+
 #include "support/FieldBuilder.h"
 #include "support/HeadlessBackend.h"
 #include "support/TemporaryDirectory.h"
@@ -44,13 +46,6 @@ struct Pictures {
     }
 };
 
-void queueMoves(HeadlessBackend& backend, BoardCell& at, BoardCell to) {
-    for (; at.row > to.row; --at.row) backend.addKey({'\0', 72});
-    for (; at.row < to.row; ++at.row) backend.addKey({'\0', 80});
-    for (; at.column > to.column; --at.column) backend.addKey({'\0', 75});
-    for (; at.column < to.column; ++at.column) backend.addKey({'\0', 77});
-}
-
 struct Recorded {
     std::string replay;
     Pictures pictures;
@@ -58,49 +53,6 @@ struct Recorded {
     double seconds = 0;
     std::string scoresAfter;
 };
-
-// Game 1, Beginner at 10:00:00 on a table holding BOB: Magnetic Detection on the start cell, help, a mine
-// with ?, another marked with X, then Enter on a third mine at 10:00:30: the explosion, both views of
-// the review, the name ANN, BOB deleted, run again. Game 2, Novice at 11:00:00: a few moves, q, then Q.
-void scriptSession(HeadlessBackend& backend) {
-    RandomGenerator planner;
-    backend.setClock({10, 0, 0, 0});
-    backend.pressEnter();
-    backend.type("1");
-    Minefield first;
-    first.boardRows = 6;
-    first.boardCols = 12;
-    placeMines(first, planner, 36000.0f, 1.13f);
-    BoardCell at = *findStartCell(first);
-    const std::vector<BoardCell> mines = testing::minesOf(first);
-    ASSERT_GE(mines.size(), 3u);
-    // In lower case: the shifted M carries the Right arrow's code, and moves the cursor as well.
-    backend.type("m", false);
-    backend.pressEnter(); // Magnetic Detection's pause
-    backend.type("h", false);
-    backend.pressEnter(); // the help panel's
-    queueMoves(backend, at, mines[0]);
-    backend.type("?", false);
-    queueMoves(backend, at, mines[1]);
-    backend.type("x", false);
-    queueMoves(backend, at, mines.back());
-    backend.setClockLater({10, 0, 30, 0});
-    backend.pressEnter();
-    backend.pressEnter(); // the review's first prompt: the real layout
-    backend.type("a", false);
-    backend.type("X", false);
-    backend.type("ANN");
-    backend.type("BOB");
-    backend.pressEnter();
-    backend.type("r");
-    backend.setClockLater({11, 0, 0, 0});
-    backend.pressEnter();
-    backend.type("2");
-    backend.addKey({'\0', 80});
-    backend.addKey({'\0', 75});
-    backend.type("q", false);
-    backend.type("Q");
-}
 
 Recorded record(const std::function<void(HeadlessBackend&)>& script, const std::string& scoresBefore) {
     TemporaryDirectory folder;
@@ -190,7 +142,7 @@ Played play(const std::string& text, double speed = 1,
 
 class ReplaySession : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { session_ = new Recorded(record(scriptSession, kBobsRow)); }
+    static void SetUpTestSuite() { session_ = new Recorded(record(testing::scriptSession, kBobsRow)); }
     static void TearDownTestSuite() {
         delete session_;
         session_ = nullptr;

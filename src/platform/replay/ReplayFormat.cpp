@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -92,10 +93,30 @@ std::string frameText(std::uint64_t frame) {
 }
 
 std::string secondsText(double seconds) {
-    // The shortest text that reads back as the same double, so the check against the game's pause is exact.
+    // The shortest text that reads back as the same double, so the check against the game's pause is exact
+    // (and the same in every build: printf's digits are exact, and the first length that reads back wins).
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-    return std::string(buffer, result.ptr);
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, seconds);
+        if (std::strtod(buffer, nullptr) == seconds) break;
+    }
+    return buffer;
+}
+
+// A number of seconds as secondsText writes it: decimal digits with a point and an exponent, nothing else
+// that strtod would take (hexadecimal, inf, nan, blanks).
+std::optional<double> secondsValue(std::string_view text) {
+    if (text.empty() || text.size() > 40) return std::nullopt;
+    for (char character : text) {
+        const bool allowed = (character >= '0' && character <= '9') || character == '.' || character == 'e' ||
+                             character == 'E' || character == '+' || character == '-';
+        if (!allowed) return std::nullopt;
+    }
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
@@ -247,13 +268,9 @@ std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>
         event.kind = Kind::Poll;
     } else if (word == "pause") {
         event.kind = Kind::Pause;
-        double seconds = 0;
-        const std::string_view text = words.size() > 1 ? words[1] : std::string_view();
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), seconds);
-        if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
-            !std::isfinite(seconds) || seconds < 0)
-            return std::string("a pause needs its length in seconds");
-        event.pauseSeconds = seconds;
+        const auto seconds = words.size() > 1 ? secondsValue(words[1]) : std::nullopt;
+        if (!seconds || *seconds < 0) return std::string("a pause needs its length in seconds");
+        event.pauseSeconds = *seconds;
         next = 2;
     } else {
         return "\"" + shown(word) + "\" is not a record of a replay";
