@@ -106,10 +106,13 @@ expect_exit 0
 expect_files
 [[ -z $(ls -A "$playback_dir") ]] || fail "the playback left files in its folder"
 
-step "Esc ends a playback at once, with status 0"
+step "Esc ends a playback at once, with status 0; so does closing its window"
 start_game
 send_keys Escape
 expect_exit 0
+expect_files
+start_game
+close_game_window
 expect_files
 
 # Runs the game on a bad file (no window needed for those refused before one opens) and checks its one
