@@ -10,8 +10,9 @@ var delvaroReplay = (function () {
   var TO_PLAY_FILE = '/replays/to-play.replay';
   var TO_PLAY_NAME = '/replays/to-play.name';
   var PENDING_KEY = 'delvaro-replay-to-play';
-  // sessionStorage holds about 5 MB a site, in characters: a replay is a few kilobytes.
-  var LARGEST_PLAYED_FILE = 2 * 1024 * 1024;
+  // A replay is a few kilobytes; the game reads the one it plays whole into its fixed memory (16 MB), and
+  // sessionStorage holds about 5 MB a site.
+  var LARGEST_PLAYED_FILE = 1024 * 1024;
 
   // For the page's tests: whether this visit records or plays back, and what the playback last said.
   var progress = { mode: 'recording', title: '', line: '' };
