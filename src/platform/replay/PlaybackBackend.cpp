@@ -99,24 +99,23 @@ void PlaybackBackend::keepPace(const Screen& screen, std::int64_t atMilliseconds
 }
 
 void PlaybackBackend::endCutShort() {
-    const ReplayProblem problem{replay_.lastLine + 1, "the replay ends here: it was cut short"};
-    if (onEnded) onEnded(problem);
-    viewerKeys_.clear();
-    try {
-        while (viewerKeys_.empty()) inner_.waitForKey(shown_, viewerKeys_);
-    } catch (const QuitRequested&) {
-        // Closing the window ends the hold as a key does.
-    }
+    hold(ReplayProblem{replay_.lastLine + 1, "the replay ends here: it was cut short"});
     throw PlaybackStopped{PlaybackStopped::Why::CutShort};
 }
 
 void PlaybackBackend::holdLastPicture() {
-    if (onEnded) onEnded(std::nullopt);
-    viewerKeys_.clear();
+    hold(std::nullopt);
+}
+
+void PlaybackBackend::hold(const std::optional<ReplayProblem>& cutShort) {
+    if (onEnded) onEnded(cutShort);
     try {
+        // Keys the viewer typed before the end are not the key that ends the hold.
+        inner_.pollEvents(shown_, viewerKeys_);
+        viewerKeys_.clear();
         while (viewerKeys_.empty()) inner_.waitForKey(shown_, viewerKeys_);
     } catch (const QuitRequested&) {
-        // as a key
+        // Closing the window ends the hold as a key does.
     }
 }
 

@@ -70,6 +70,7 @@ class PlaybackBackend final : public Backend {
     void keepPace(const Screen& screen, std::int64_t atMilliseconds);
     void takeViewerKeys();
     void remember(const Screen& screen);
+    void hold(const std::optional<ReplayProblem>& cutShort);
     [[noreturn]] void endCutShort();
 
     Backend& inner_;
