@@ -52,7 +52,7 @@ TEST(ReplayFormat, EachRecordsLine) {
     clock.kind = Kind::Clock;
     clock.time = {9, 5, 3, 7};
     ReplayEvent pause = timed(Kind::Pause, 20, 0x0123456789abcdefu);
-    pause.pauseSeconds = 0.05;
+    pause.pauseMicroseconds = microsecondsOf(0.05);
     ReplayEvent quitting = timed(Kind::Wait, 99, 1, {"x"});
     quitting.quit = true;
     ReplayEvent saveBegin, saveEnd, end;
@@ -63,7 +63,7 @@ TEST(ReplayFormat, EachRecordsLine) {
         {timed(Kind::Wait, 1500, 0xff, {"x", std::string("\0K", 2)}),
          "wait 1500 00000000000000ff x \\x00K\n"},
         {timed(Kind::Wait, 0, 0xffffffffffffffffu), "wait 0 ffffffffffffffff\n"},
-        {pause, "pause 0.05 20 0123456789abcdef\n"},
+        {pause, "pause 50000 20 0123456789abcdef\n"},
         {timed(Kind::Poll, 7, 2, {"\r"}), "poll 7 0000000000000002 \\x0d\n"},
         {quitting, "wait 99 0000000000000001 x quit\n"},
         {saveBegin, "save begin\n"},
@@ -173,8 +173,9 @@ TEST(ReplayFormat, FilesItRefusesWithTheLineAndWhy) {
         {head + "wait 1" + frame + " 1 2 3 4 5 6 7 8 9 a b c d e f g\n", 3,
          "more keys at once than the game's key buffer holds (15)"},
         {head + "pause 1" + frame + "\n", 3, "pause needs the time it ended and the picture it showed"},
-        {head + "pause -0.1 1" + frame + "\n", 3, "a pause needs its length in seconds"},
-        {head + "pause inf 1" + frame + "\n", 3, "a pause needs its length in seconds"},
+        {head + "pause -1 1" + frame + "\n", 3, "a pause needs its length in microseconds"},
+        {head + "pause 0.05 1" + frame + "\n", 3, "a pause needs its length in microseconds"},
+
         {head + "save\n", 3, "save is followed by begin or end"},
         {head + "end now\n", 3, "end takes nothing after it"},
         {head + "wait 10" + frame + "\nwait 9" + frame + "\n", 4, "the time goes back"},
@@ -194,6 +195,14 @@ std::uint64_t fnv1a(const Screen::Pixels& pixels) {
     std::uint64_t hash = 14695981039346656037u;
     for (std::uint8_t byte : pixels) hash = (hash ^ byte) * 1099511628211u;
     return hash;
+}
+
+TEST(ReplayFormat, APauseIsHeldToTheNearestMicrosecond) {
+    EXPECT_EQ(microsecondsOf(0), 0);
+    EXPECT_EQ(microsecondsOf(0.05), 50000);
+    EXPECT_EQ(microsecondsOf(1.0 / 228), 4386); // 4385.96 microseconds
+    EXPECT_EQ(microsecondsOf(0.0000014), 1);
+    EXPECT_EQ(microsecondsOf(2.5), 2500000);
 }
 
 TEST(ReplayFormat, APicturesFrameIsTheFnv1aHashOfItsColourNumbers) {

@@ -324,8 +324,8 @@ TEST_F(ReplaySession, ReplaysThatNoLongerFitTheGameAreRefusedAtTheLineThatDoesNo
         EXPECT_EQ(played.end, Played::End::Mismatch) << edit.name;
         EXPECT_EQ(played.problem.line, edit.line) << edit.name << ": " << played.problem.what;
         if (edit.what.empty()) {
-            EXPECT_TRUE(played.problem.what.starts_with("the game paused for 0.")) << played.problem.what;
-            EXPECT_TRUE(played.problem.what.ends_with(" s where the replay has a pause of 2.000000 s"))
+            EXPECT_TRUE(played.problem.what.starts_with("the game paused for ")) << played.problem.what;
+            EXPECT_TRUE(played.problem.what.ends_with(" microseconds where the replay has a pause of 2"))
                 << played.problem.what;
         } else {
             EXPECT_EQ(played.problem.what, edit.what) << edit.name;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -58,6 +59,26 @@ std::string_view heldInstead(ReplayEvent::Kind kind) {
 
 std::string systemReason(int error) {
     return std::generic_category().message(error);
+}
+
+// Removes a folder and everything in it, links as links (never what they lead to). Plain POSIX calls, as
+// the file service makes: std::filesystem's removal would weigh on the browser's download.
+void removeFolder(const std::string& folder) {
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "/" + std::string(name);
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                removeFolder(path);
+            } else {
+                ::unlink(path.c_str());
+            }
+        }
+        ::closedir(listing);
+    }
+    ::rmdir(folder.c_str());
 }
 
 } // namespace
@@ -158,10 +179,10 @@ void PlaybackBackend::waitForKey(const Screen& screen, KeyBuffer& keys) {
 
 void PlaybackBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) {
     const ReplayEvent& event = take(ReplayEvent::Kind::Pause);
-    if (event.pauseSeconds != seconds) {
-        throw ReplayMismatch(event.line, "the game paused for " + std::to_string(seconds) +
-                                             " s where the replay has a pause of " +
-                                             std::to_string(event.pauseSeconds) + " s");
+    if (const std::int64_t asked = microsecondsOf(seconds); asked != event.pauseMicroseconds) {
+        throw ReplayMismatch(event.line, "the game paused for " + std::to_string(asked) +
+                                             " microseconds where the replay has a pause of " +
+                                             std::to_string(event.pauseMicroseconds));
     }
     play(event, screen, keys);
 }
@@ -193,12 +214,12 @@ void PlaybackBackend::finishGame() {
 }
 
 PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& fileName) {
-    std::error_code error;
-    std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) base = "/tmp";
-    std::string pattern = (base / "delvaro-replay-XXXXXX").string();
+    // The system's folder for temporary files, as TMPDIR names it when it names one.
+    const char* named = std::getenv("TMPDIR");
+    const std::string base = named != nullptr && named[0] == '/' ? named : "/tmp";
+    std::string pattern = base + "/delvaro-replay-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
-        throw ReplayFileError(base.string() + ": no folder for the playback: " + systemReason(errno));
+        throw ReplayFileError(base + ": no folder for the playback: " + systemReason(errno));
     folder_ = pattern;
     file_ = folder_ / fileName;
     switch (scores.state) {
@@ -225,13 +246,12 @@ PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& f
     }
     }
     const std::string reason = systemReason(errno);
-    std::filesystem::remove_all(folder_, error);
+    removeFolder(folder_);
     throw ReplayFileError(file_.string() + ": " + reason);
 }
 
 PlaybackScores::~PlaybackScores() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    removeFolder(folder_);
 }
 
 } // namespace delvaro::replay

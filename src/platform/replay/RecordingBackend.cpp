@@ -173,7 +173,7 @@ void RecordingBackend::waitForKey(const Screen& screen, KeyBuffer& keys) {
 void RecordingBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) {
     ReplayEvent event;
     event.kind = ReplayEvent::Kind::Pause;
-    event.pauseSeconds = seconds;
+    event.pauseMicroseconds = microsecondsOf(seconds);
     recordCall(std::move(event), screen, keys, [&] { inner_.pauseFor(screen, keys, seconds); });
 }
 

@@ -3,8 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -90,33 +88,6 @@ std::string frameText(std::uint64_t frame) {
     for (int digit = 15; digit >= 0; --digit, frame >>= 4)
         text[static_cast<std::size_t>(digit)] = kHexDigits[frame & 0xF];
     return text;
-}
-
-std::string secondsText(double seconds) {
-    // The shortest text that reads back as the same double, so the check against the game's pause is exact
-    // (and the same in every build: printf's digits are exact, and the first length that reads back wins).
-    char buffer[64];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, seconds);
-        if (std::strtod(buffer, nullptr) == seconds) break;
-    }
-    return buffer;
-}
-
-// A number of seconds as secondsText writes it: decimal digits with a point and an exponent, nothing else
-// that strtod would take (hexadecimal, inf, nan, blanks).
-std::optional<double> secondsValue(std::string_view text) {
-    if (text.empty() || text.size() > 40) return std::nullopt;
-    for (char character : text) {
-        const bool allowed = (character >= '0' && character <= '9') || character == '.' || character == 'e' ||
-                             character == 'E' || character == '+' || character == '-';
-        if (!allowed) return std::nullopt;
-    }
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
 }
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
@@ -268,9 +239,9 @@ std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>
         event.kind = Kind::Poll;
     } else if (word == "pause") {
         event.kind = Kind::Pause;
-        const auto seconds = words.size() > 1 ? secondsValue(words[1]) : std::nullopt;
-        if (!seconds || *seconds < 0) return std::string("a pause needs its length in seconds");
-        event.pauseSeconds = *seconds;
+        const auto microseconds = words.size() > 1 ? wholeNumber<std::int64_t>(words[1]) : std::nullopt;
+        if (!microseconds) return std::string("a pause needs its length in microseconds");
+        event.pauseMicroseconds = *microseconds;
         next = 2;
     } else {
         return "\"" + shown(word) + "\" is not a record of a replay";
@@ -353,7 +324,7 @@ ReplayRead Reader::read() {
 bool ReplayEvent::operator==(const ReplayEvent& other) const {
     return kind == other.kind && time.hours == other.time.hours && time.minutes == other.time.minutes &&
            time.seconds == other.time.seconds && time.hundredths == other.time.hundredths &&
-           pauseSeconds == other.pauseSeconds && atMilliseconds == other.atMilliseconds &&
+           pauseMicroseconds == other.pauseMicroseconds && atMilliseconds == other.atMilliseconds &&
            frame == other.frame && keys == other.keys && quit == other.quit;
 }
 
@@ -406,7 +377,7 @@ std::string eventLine(const ReplayEvent& event) {
         line = "poll";
         break;
     case Kind::Pause:
-        line = "pause " + secondsText(event.pauseSeconds);
+        line = "pause " + std::to_string(event.pauseMicroseconds);
         break;
     }
     line += " " + std::to_string(event.atMilliseconds) + " " + frameText(event.frame);
@@ -421,6 +392,10 @@ std::string encodeBytes(std::string_view bytes) {
 
 std::optional<std::string> decodeBytes(std::string_view text) {
     return decode(text, false);
+}
+
+std::int64_t microsecondsOf(double seconds) {
+    return static_cast<std::int64_t>(std::llround(seconds * 1e6));
 }
 
 std::uint64_t frameHash(const Screen::Pixels& pixels) {

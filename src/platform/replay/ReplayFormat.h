@@ -7,12 +7,13 @@
 //   data "..."                           one line of the file each (bytes as in a key, below)
 //   clock HH:MM:SS.CC                    a reading of the time of day
 //   wait MS FRAME KEY... [quit]          a wait for a key: when it ended, the picture, the keys that came
-//   pause SECONDS MS FRAME KEY... [quit] a pause the game asked for, and the keys that came in it
+//   pause MICROS MS FRAME KEY... [quit]  a pause the game asked for, and the keys that came in it
 //   poll MS FRAME KEY... [quit]          a look at the keyboard that does not wait
 //   save begin | save end                the bracket around a save of the score file
 //   end                                  the session ended; nothing follows
 //
-// MS counts the milliseconds from the start of the recording to the end of the call. FRAME is the picture
+// MICROS is the pause's length in microseconds, to the nearest. MS counts the milliseconds from the start of
+// the recording to the end of the call. FRAME is the picture
 // the call showed: 16 hexadecimal digits of the 64-bit FNV-1a hash of the screen's 640 x 480 colour
 // numbers, row by row from the top left. A KEY is the key in the PC form, each byte written as itself when
 // it is a printable ASCII character other than \ and as \xHH otherwise (Up is \x00H). quit says the window
@@ -51,12 +52,12 @@ struct ReplayEvent {
     Kind kind = Kind::End;
     // The line of the file it was read from (0 for one not read from a file).
     int line = 0;
-    TimeOfDay time;                  // Clock
-    double pauseSeconds = 0;         // Pause: what the game asked for
-    std::int64_t atMilliseconds = 0; // Wait, Pause, Poll
-    std::uint64_t frame = 0;         // Wait, Pause, Poll
-    std::vector<Key> keys;           // Wait, Pause, Poll
-    bool quit = false;               // Wait, Pause, Poll
+    TimeOfDay time;                     // Clock
+    std::int64_t pauseMicroseconds = 0; // Pause: what the game asked for, to the nearest microsecond
+    std::int64_t atMilliseconds = 0;    // Wait, Pause, Poll
+    std::uint64_t frame = 0;            // Wait, Pause, Poll
+    std::vector<Key> keys;              // Wait, Pause, Poll
+    bool quit = false;                  // Wait, Pause, Poll
 
     bool operator==(const ReplayEvent& other) const;
 };
@@ -98,6 +99,9 @@ std::string eventLine(const ReplayEvent& event);
 // A key or other bytes as a replay writes them, and back; nothing when the text is not that form.
 std::string encodeBytes(std::string_view bytes);
 std::optional<std::string> decodeBytes(std::string_view text);
+
+// A pause's length as a replay holds it: to the nearest microsecond.
+std::int64_t microsecondsOf(double seconds);
 
 // The FRAME of a picture.
 std::uint64_t frameHash(const Screen::Pixels& pixels);
