@@ -58,9 +58,6 @@ class PlaybackBackend final : public Backend {
     // Called when the last picture is held: with the problem when the replay was cut short.
     std::function<void(const std::optional<ReplayProblem>& cutShort)> onEnded;
 
-    // How far the game has played: the events taken, and the keys given to it.
-    std::size_t eventsPlayed() const { return next_; }
-
     // How long each sleep between two looks at the viewer's keys lasts at most.
     static constexpr double kLongestSleep = 0.05;
 
