@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -331,6 +332,61 @@ TEST_F(ReplaySession, ReplaysThatNoLongerFitTheGameAreRefusedAtTheLineThatDoesNo
             EXPECT_EQ(played.problem.what, edit.what) << edit.name;
         }
     }
+}
+
+TEST(ReplayRecording, TheReplayIsOnDiskUpToTheLastKeyWhileTheSessionGoesOn) {
+    TemporaryDirectory folder;
+    const std::filesystem::path replayFile = folder.path() / "live.replay";
+    HeadlessBackend live;
+    std::vector<std::string> seen;
+    const auto look = [&] { live.addAction([&] { seen.push_back(fileBytes(replayFile)); }); };
+    live.setClock({8, 0, 0, 0});
+    look();
+    live.pressEnter();
+    look();
+    live.type("1");
+    look();
+    live.type("q", false);
+    look();
+    live.type("Q");
+    RecordingBackend recorder(live, createReplayFile(replayFile), {ScoresAtStart::State::Missing, ""}, "",
+                              [&] { return live.pausedSeconds; });
+    Console console(recorder);
+    runProgram(console, folder.path() / "DELVARO.Dat");
+    ASSERT_EQ(seen.size(), 4u);
+    // Each look comes while the game waits for its next key: every line before it is whole, and no end.
+    EXPECT_EQ(seen[0], "DELVARO replay 1\nscores missing\n");
+    for (std::size_t index = 1; index < seen.size(); ++index) {
+        EXPECT_TRUE(seen[index].starts_with(seen[index - 1])) << index;
+        EXPECT_TRUE(seen[index].ends_with("\n")) << index;
+        EXPECT_EQ(seen[index].find("\nend\n"), std::string::npos) << index;
+    }
+    EXPECT_TRUE(seen[1].ends_with(" \\x0d\n")) << seen[1];
+    EXPECT_NE(seen[3].find("\nclock 08:00:00.00\n"), std::string::npos) << seen[3];
+    recorder.finish();
+    EXPECT_TRUE(fileBytes(replayFile).ends_with("\nend\n"));
+}
+
+TEST(ReplayRecording, AFailedWriteStopsTheRecordingAndNotTheGame) {
+    HeadlessBackend live;
+    live.setClock({8, 0, 0, 0});
+    live.pressEnter();
+    live.type("1");
+    live.type("q", false);
+    live.type("Q");
+    TemporaryDirectory folder;
+    // A device that refuses every write as a full disk does.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    RecordingBackend recorder(live, full, {ScoresAtStart::State::Missing, ""}, "",
+                              [&] { return live.pausedSeconds; });
+    Console console(recorder);
+    EXPECT_EQ(runProgram(console, folder.path() / "DELVARO.Dat"), 0);
+    EXPECT_FALSE(live.ranOutOfKeys);
+    EXPECT_TRUE(live.scriptFinished());
+    recorder.finish();
+    ASSERT_TRUE(recorder.failure().has_value());
+    EXPECT_EQ(*recorder.failure(), "No space left on device");
 }
 
 TEST(ReplayQuit, AWindowClosedInTheRecordedSessionClosesItAgainInThePlayback) {
