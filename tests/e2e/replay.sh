@@ -106,6 +106,27 @@ expect_exit 0
 expect_files
 [[ -z $(ls -A "$playback_dir") ]] || fail "the playback left files in its folder"
 
+step "playback beside another score file: the replay's table is the one shown, and the file is untouched"
+other_dir=$work/other-folder
+mkdir -p "$other_dir"
+printf '"ZED",9,9,99,999,99,9999\r\n' >"$other_dir/DELVARO.Dat"
+touch -d '2020-01-01 00:00:00' "$other_dir/DELVARO.Dat"
+delvaro_arguments=(--replay "$replay" --speed 20)
+start_game "$other_dir"
+for _ in $(seq 300); do
+    [[ $(xdotool getwindowname "$window" 2>/dev/null) == "$ended_title" ]] && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ $(xdotool getwindowname "$window") == "$ended_title" ]] || fail "the playback beside a score file did not end"
+expect same "$work/last-recorded.png"
+send_keys space
+expect_exit 0
+expect_files DELVARO.Dat
+[[ $(cat "$other_dir/DELVARO.Dat") == '"ZED",9,9,99,999,99,9999'$'\r' ]] || fail "the folder's score file changed"
+[[ $(stat -c %Y "$other_dir/DELVARO.Dat") == $(date -d '2020-01-01 00:00:00' +%s) ]] ||
+    fail "the folder's score file was written"
+
 step "Esc ends a playback at once, with status 0; so does closing its window"
 start_game
 send_keys Escape
