@@ -69,7 +69,7 @@ expect text 6 1 "${run_again_prompt}Q"
 "$screen_check" "$shot" --save-png "$work/last-recorded.png" >/dev/null || fail "cannot keep the last picture"
 send_keys Return
 expect_exit 0
-expect_files DELVARO.Dat
+expect_files DELVARO.Dat DELVARO.Dat.lock
 [[ $(head -n 1 "$replay") == "DELVARO replay 1" && $(tail -n 1 "$replay") == end ]] ||
     fail "the replay does not begin and end as a replay does: $(head -n 1 "$replay") ... $(tail -n 1 "$replay")"
 recorded_scores=$(cat "$run_dir/DELVARO.Dat")

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -195,6 +196,9 @@ TEST_F(ReplaySession, TheRecordingHoldsTheScoreFileAndEveryInputInOrder) {
     const std::size_t loss = lineStarting(text, "clock 10:00:30.00");
     EXPECT_TRUE(text[loss + 1].starts_with("pause ")) << text[loss + 1];
     EXPECT_EQ(text.back(), "end");
+    // One game was given a name, so the table was saved once, inside the backend's bracket.
+    EXPECT_EQ(std::count(text.begin(), text.end(), "save begin"), 1);
+    EXPECT_EQ(std::count(text.begin(), text.end(), "save end"), 1);
     // The table was saved once, without BOB: the game's score step wrote it.
     EXPECT_EQ(session().scoresAfter.find("BOB"), std::string::npos);
     EXPECT_NE(session().scoresAfter.find("\"ANN\""), std::string::npos);
