@@ -54,6 +54,7 @@ struct Recorded {
     int bells = 0;
     double seconds = 0;
     std::string scoresAfter;
+    std::vector<testing::Utterance> said;
 };
 
 Recorded record(const std::function<void(HeadlessBackend&)>& script, const std::string& scoresBefore) {
@@ -76,6 +77,7 @@ Recorded record(const std::function<void(HeadlessBackend&)>& script, const std::
     }
     recorded.replay = fileBytes(replayFile);
     recorded.bells = live.bellCount;
+    recorded.said = live.said;
     recorded.seconds = live.pausedSeconds;
     recorded.scoresAfter = fileBytes(scoreFile);
     return recorded;
@@ -89,6 +91,7 @@ struct Played {
     double seconds = 0;
     std::string scoresAtEnd;
     std::filesystem::path playbackFolder;
+    std::vector<testing::Utterance> said;
 };
 
 Played play(const std::string& text, double speed = 1,
@@ -137,6 +140,7 @@ Played play(const std::string& text, double speed = 1,
         played.problem = {mismatch.line(), mismatch.what()};
     }
     played.bells = viewer.bellCount;
+    played.said = viewer.said;
     played.seconds = viewer.pausedSeconds;
     played.scoresAtEnd = fileBytes(scores.scoreFile());
     return played;
@@ -218,6 +222,16 @@ TEST_F(ReplaySession, PlayedBackOnAnotherClockEveryPictureBellAndTheScoreFileAre
     EXPECT_EQ(played.scoresAtEnd, session().scoresAfter);
     // And that copy's folder is gone with the playback.
     EXPECT_FALSE(std::filesystem::exists(played.playbackFolder));
+}
+
+TEST_F(ReplaySession, BothBackendsPassTheSpeechOnAndThePlaybackSaysWhatTheSessionSaid) {
+    // What is said comes from the game's state: the replay holds none of it, and the playback says it all
+    // again, in the same order and with the same interruptions.
+    ASSERT_GT(session().said.size(), 20u);
+    EXPECT_EQ(session().said.front().words, "DELVARO (Version 1.1, 22 January 1993)");
+    EXPECT_EQ(session().replay.find("DELVARO (Version"), std::string::npos);
+    const Played played = play(session().replay);
+    EXPECT_EQ(played.said, session().said);
 }
 
 TEST_F(ReplaySession, ThePaceIsTheRecordedOneTimesTheSpeed) {
