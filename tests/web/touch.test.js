@@ -499,7 +499,25 @@ describe('DELVARO on a phone, by touch', () => {
       await tapMiddleOf(page, page.locator('#stage'));
       await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
       assert.equal(await padKey(page, 'Up').isVisible(), true);
+      // That tap brought the pad back and nothing more: the device's keyboard stays away.
+      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
       await checkPicture(page);
+      assert.deepEqual(problems, []);
+    });
+
+  test('the Keyboard key brings up the device\'s keyboard and puts it away; Full screen gives the page the screen',
+    async () => {
+      const focused = () => page.evaluate(() => document.activeElement.tagName);
+      await tapMiddleOf(page, padKey(page, 'Keyboard'));
+      assert.equal(await focused(), 'TEXTAREA');
+      await tapMiddleOf(page, padKey(page, 'Keyboard'));
+      assert.equal(await focused(), 'BODY');
+      // This browser has the Fullscreen API, so the key is there; the whole page takes the screen, pad and all.
+      assert.equal(await page.evaluate(() => document.fullscreenEnabled), true);
+      await tapMiddleOf(page, padKey(page, 'Full screen'));
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+      await tapMiddleOf(page, padKey(page, 'Full screen'));
+      await page.waitForFunction(() => document.fullscreenElement === null);
       assert.deepEqual(problems, []);
     });
 });

@@ -258,7 +258,9 @@ var delvaroTouch = (function () {
       if (shown && event.pointerType !== 'mouse') event.preventDefault();
     });
     stage.addEventListener('click', function () {
-      if (shown) toggleTyping();
+      var showingPad = touchShowsPad;
+      touchShowsPad = false;
+      if (shown && !showingPad) toggleTyping();
     });
     [stage, pad.arrows, pad.commands].forEach(function (element) {
       element.addEventListener('contextmenu', function (event) {
@@ -325,10 +327,16 @@ var delvaroTouch = (function () {
       if (coarse.matches) show();
     });
   }
+  // Whether the touch under way is the one that brings the pad back: that tap is not also one on the
+  // picture.
+  var touchShowsPad = false;
   window.addEventListener('pointerdown', function (event) {
-    if (event.pointerType === 'touch' || event.pointerType === 'pen') show();
+    if (event.pointerType !== 'touch') return;
+    touchShowsPad = !shown;
+    show();
   }, true);
-  window.addEventListener('touchstart', show, { capture: true, passive: true });
+  // Browsers without pointer events.
+  if (!window.PointerEvent) window.addEventListener('touchstart', show, { capture: true, passive: true });
   // A key pressed on a keyboard, not typed into the text field by the device's keyboard.
   window.addEventListener('keydown', function (event) {
     if (!event.isTrusted || event.target === field || event.isComposing || event.keyCode === 229) return;
