@@ -23,6 +23,7 @@ const output = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-touch-test-'));
 
 const UPRIGHT = { width: 390, height: 844 };
 const ON_ITS_SIDE = { width: 844, height: 390 };
+const LARGER_PHONE = { width: 430, height: 932 };
 const DEVICE_PIXELS = 3;
 const MOBILE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
   'Chrome/120.0.0.0 Mobile Safari/537.36';
@@ -348,6 +349,15 @@ describe('DELVARO on a phone, by touch', () => {
     assert.ok(up.y >= picture.bottom, 'the pad lies below the picture');
     await expectReference(page, 'startup-help');
     assert.equal(await fittedPictureIsSquarePixels(page), '');
+    // The game's part of the page takes no pinch, double tap or pan, and the page neither bounces nor
+    // refreshes when pulled.
+    assert.deepEqual(await page.evaluate(() => [
+      getComputedStyle(document.getElementById('stage')).touchAction,
+      getComputedStyle(document.querySelector('.delvaro-pad-arrows')).touchAction,
+      getComputedStyle(document.documentElement).overscrollBehaviorY,
+      getComputedStyle(document.body).overscrollBehaviorY,
+      document.querySelector('meta[name=viewport]').content.split(/,\s*/).includes('viewport-fit=cover')]),
+    ['none', 'none', 'none', 'none', true]);
   });
 
   test('each key of the pad sends the game its key, through the page\'s key listener', async () => {
@@ -477,12 +487,19 @@ describe('DELVARO on a phone, by touch', () => {
       assert.ok((await padKey(page, 'X').boundingBox()).x >= sideways.right);
       if (sideways.id !== 'screen') assert.equal(await fittedPictureIsSquarePixels(page), '');
 
+      // A larger phone, 430 CSS pixels wide: twice the picture, 1280 of its 1290 device pixels, fills most
+      // of the width, and the picture keeps that whole-number scale on the game's own canvas.
+      await page.setViewportSize(LARGER_PHONE);
+      await page.waitForFunction(() => document.getElementById('screen').getClientRects().length === 1);
+      const larger = await checkPicture(page);
+      assert.deepEqual([larger.id, Math.round(larger.width * DEVICE_PIXELS)], ['screen', 1280]);
+
       await page.setViewportSize(UPRIGHT);
       await page.waitForFunction(() => innerWidth < innerHeight);
       await page.waitForFunction((oldHeight) => {
         const shown = [...document.querySelectorAll('canvas')].find((element) => element.getClientRects().length);
         return shown && shown.getBoundingClientRect().height !== oldHeight;
-      }, sideways.height);
+      }, larger.height);
       assert.deepEqual(await checkPicture(page), upright);
     });
 
