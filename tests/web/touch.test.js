@@ -310,6 +310,14 @@ before(async () => {
   server = await startServer(site, 0);
   phone = await launchPhone();
   await phone.context.addInitScript(stoppedClock);
+  // The phone's browser lets the page keep the screen awake, as a phone's browser does for a page in view
+  // (headless Chromium asks for leave first).
+  const session = await phone.context.newCDPSession(phone.context.pages()[0] || await phone.context.newPage());
+  try {
+    await session.send('Browser.setPermission', { permission: { name: 'screen-wake-lock' }, setting: 'granted' });
+  } finally {
+    await session.detach();
+  }
 });
 
 after(async () => {
@@ -392,6 +400,8 @@ describe('DELVARO on a phone, by touch', () => {
     await expectScreen(page, 'text', 26, 5, helpPrompt);
     await tapKeys(page, 'Enter');
     await expectReference(page, 'startup-skill-prompt');
+    // A key of the pad: the screen is kept awake while the game goes on.
+    await page.waitForFunction(() => window.delvaroTouch.keepsScreenAwake());
 
     // A tap on the picture: the device's keyboard, in a field that corrects and capitalises nothing.
     assert.deepEqual(await tapPicture(page),
@@ -462,6 +472,8 @@ describe('DELVARO on a phone, by touch', () => {
     await commitText(page, '\n');
     await page.waitForFunction(() => window.delvaroProgress.ended);
     await expectScreen(page, 'text', 5, 1, `${runAgainPrompt}q`);
+    // The game has ended: the screen may sleep again.
+    await page.waitForFunction(() => !window.delvaroTouch.keepsScreenAwake());
     assert.deepEqual(problems, []);
   });
 

@@ -443,5 +443,7 @@ var delvaroTouch = (function () {
   return {
     layOutPicture: layOutPicture,
     pictureDrawn: pictureDrawn,
+    // For the page's tests: whether the page holds the screen awake now.
+    keepsScreenAwake: function () { return wakeLock !== null; },
   };
 })();
