@@ -369,20 +369,36 @@ describe('DELVARO on a phone, by touch', () => {
   });
 
   test('each key of the pad sends the game its key, through the page\'s key listener', async () => {
-    // Seen where the page's listener sees keys: the key, its place and Shift, and whether the game took it.
+    // Seen where the page's listener sees keys: the key, its place, Shift, whether the game took it, and
+    // whether it repeats a held key.
     await page.evaluate(() => {
       window.keysSeen = [];
       window.addEventListener('keydown', (event) => {
-        window.keysSeen.push([event.key, event.code, event.shiftKey, event.defaultPrevented]);
+        window.keysSeen.push([event.key, event.code, event.shiftKey, event.defaultPrevented, event.repeat]);
       });
     });
     for (const name of PAD_KEYS) await tapMiddleOf(page, padKey(page, name));
     assert.deepEqual(await page.evaluate(() => window.keysSeen), [
-      ['ArrowUp', 'ArrowUp', false, true], ['ArrowDown', 'ArrowDown', false, true],
-      ['ArrowLeft', 'ArrowLeft', false, true], ['ArrowRight', 'ArrowRight', false, true],
-      ['Enter', 'Enter', false, true], ['x', 'KeyX', false, true], ['?', 'Slash', true, true],
-      ['m', 'KeyM', false, true], ['f', 'KeyF', false, true], ['h', 'KeyH', false, true],
-      ['q', 'KeyQ', false, true]]);
+      ['ArrowUp', 'ArrowUp', false, true, false], ['ArrowDown', 'ArrowDown', false, true, false],
+      ['ArrowLeft', 'ArrowLeft', false, true, false], ['ArrowRight', 'ArrowRight', false, true, false],
+      ['Enter', 'Enter', false, true, false], ['x', 'KeyX', false, true, false], ['?', 'Slash', true, true, false],
+      ['m', 'KeyM', false, true, false], ['f', 'KeyF', false, true, false], ['h', 'KeyH', false, true, false],
+      ['q', 'KeyQ', false, true, false]]);
+    // An arrow held down repeats, as a keyboard's key does, until the finger lifts.
+    await page.evaluate(() => { window.keysSeen = []; });
+    const right = await padKey(page, 'Right').boundingBox();
+    const session = await page.context().newCDPSession(page);
+    try {
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart',
+        touchPoints: [{ x: right.x + right.width / 2, y: right.y + right.height / 2 }] });
+      await page.waitForFunction(() => window.keysSeen.length >= 3);
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    } finally {
+      await session.detach();
+    }
+    const held = await page.evaluate(() => window.keysSeen.slice(0, 3));
+    assert.deepEqual(held, [['ArrowRight', 'ArrowRight', false, true, false],
+      ['ArrowRight', 'ArrowRight', false, true, true], ['ArrowRight', 'ArrowRight', false, true, true]]);
     // The keys went to the help prompt as typed there; a new start of the page begins the game afresh.
     await page.reload();
     await web.untilWaiting(page);
