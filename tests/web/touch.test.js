@@ -24,6 +24,7 @@ const output = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-touch-test-'));
 const UPRIGHT = { width: 390, height: 844 };
 const ON_ITS_SIDE = { width: 844, height: 390 };
 const LARGER_PHONE = { width: 430, height: 932 };
+const SMALL_ON_ITS_SIDE = { width: 667, height: 375 };
 const DEVICE_PIXELS = 3;
 const MOBILE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
   'Chrome/120.0.0.0 Mobile Safari/537.36';
@@ -514,6 +515,21 @@ describe('DELVARO on a phone, by touch', () => {
       assert.ok((await padKey(page, 'Right').boundingBox()).x + SMALLEST_KEY <= sideways.x);
       assert.ok((await padKey(page, 'X').boundingBox()).x >= sideways.right);
       if (sideways.id !== 'screen') assert.equal(await fittedPictureIsSquarePixels(page), '');
+      // A smaller phone on its side, 667 x 375: the keys keep their 44 pixels, the picture three quarters
+      // of the height.
+      await page.setViewportSize(SMALL_ON_ITS_SIDE);
+      await page.waitForFunction(() => innerWidth === 667);
+      await page.waitForFunction((oldHeight) => {
+        const shown = [...document.querySelectorAll('canvas')].find((element) => element.getClientRects().length);
+        return shown && shown.getBoundingClientRect().height !== oldHeight;
+      }, sideways.height);
+      const small = await checkPicture(page);
+      assert.ok(small.height >= 0.75 * SMALL_ON_ITS_SIDE.height,
+        `on its side: ${small.height} of ${SMALL_ON_ITS_SIDE.height}`);
+      for (const name of PAD_KEYS) {
+        const key = await padKey(page, name).boundingBox();
+        assert.ok(key.width >= SMALLEST_KEY && key.height >= SMALLEST_KEY, `${name}: ${key.width} x ${key.height}`);
+      }
 
       // A larger phone, 430 CSS pixels wide: twice the picture, 1280 of its 1290 device pixels, fills most
       // of the width, and the picture keeps that whole-number scale on the game's own canvas.
