@@ -254,13 +254,16 @@ var delvaroTouch = (function () {
 
     // A tap on the picture brings up the device's keyboard for the prompts; the picture itself neither
     // zooms nor scrolls, nor opens a menu when held.
+    // A mouse's click on the picture (a laptop with a touch screen) is no tap.
+    var tappedByFinger = false;
     stage.addEventListener('pointerdown', function (event) {
-      if (shown && event.pointerType !== 'mouse') event.preventDefault();
+      tappedByFinger = event.pointerType !== 'mouse';
+      if (shown && tappedByFinger) event.preventDefault();
     });
     stage.addEventListener('click', function () {
       var showingPad = touchShowsPad;
       touchShowsPad = false;
-      if (shown && !showingPad) toggleTyping();
+      if (shown && tappedByFinger && !showingPad) toggleTyping();
     });
     [stage, pad.arrows, pad.commands].forEach(function (element) {
       element.addEventListener('contextmenu', function (event) {
