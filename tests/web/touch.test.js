@@ -584,26 +584,28 @@ describe('DELVARO on a phone, by touch', () => {
 });
 
 describe('DELVARO on a desktop page', () => {
-  test('no pad, no text field and no touch style: the picture at its whole-number scale', async () => {
-    const desktop = await web.launchBrowser();
-    try {
-      const page = await desktop.context.newPage();
-      await page.goto(server.url);
-      await web.untilWaiting(page);
-      await page.click('#screen');
-      const look = await page.evaluate(() => ({
-        classes: document.documentElement.className,
-        buttons: [...document.querySelectorAll('button')].map((button) => button.textContent),
-        fields: document.querySelectorAll('textarea').length,
-        styleSheets: [...document.styleSheets].map((sheet) => sheet.href).filter((href) => href),
-        focus: document.activeElement.tagName,
-        width: document.getElementById('screen').getBoundingClientRect().width,
-      }));
-      assert.deepEqual(look, { classes: '', buttons: ['Download scores', 'Load scores…'], fields: 0,
-        styleSheets: [], focus: 'BODY', width: 1280 });
-      for (const name of PAD_KEYS) assert.equal(await padKey(page, name).count(), 0, name);
-    } finally {
-      await desktop.close();
-    }
-  });
+  test('no pad (no button beyond the footer\'s), no text field and no touch style: the whole-number scale',
+    async () => {
+      const desktop = await web.launchBrowser();
+      try {
+        const page = await desktop.context.newPage();
+        await page.goto(server.url);
+        await web.untilWaiting(page);
+        await page.click('#screen');
+        const look = await page.evaluate(() => ({
+          classes: document.documentElement.className,
+          buttons: [...document.querySelectorAll('button')].filter((button) => !button.closest('footer'))
+            .map((button) => button.textContent),
+          fields: document.querySelectorAll('textarea').length,
+          styleSheets: [...document.styleSheets].map((sheet) => sheet.href).filter((href) => href),
+          focus: document.activeElement.tagName,
+          width: document.getElementById('screen').getBoundingClientRect().width,
+        }));
+        assert.deepEqual(look, { classes: '', buttons: [], fields: 0,
+          styleSheets: [], focus: 'BODY', width: 1280 });
+        for (const name of PAD_KEYS) assert.equal(await padKey(page, name).count(), 0, name);
+      } finally {
+        await desktop.close();
+      }
+    });
 });
