@@ -51,6 +51,8 @@ var delvaroPage = (function () {
   // of device pixels that fits the stage, and the stage's black letterboxes it.
   function layOut() {
     var ratio = window.devicePixelRatio || 1;
+    // Hook: on a touch screen, touch.js sizes the picture to the room its key pad leaves.
+    if (window.delvaroTouch && window.delvaroTouch.layOutPicture(canvas, stage, ratio)) return;
     var scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / SCREEN_WIDTH,
                                                 stage.clientHeight * ratio / SCREEN_HEIGHT)));
     canvas.style.width = (SCREEN_WIDTH * scale / ratio) + 'px';
@@ -65,6 +67,8 @@ var delvaroPage = (function () {
   function putPixels(pointer) {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
     context.putImageData(new ImageData(bytes, SCREEN_WIDTH, SCREEN_HEIGHT), 0, 0);
+    // Hook: touch.js copies the frame to its fitted picture, when it shows one.
+    if (window.delvaroTouch) window.delvaroTouch.pictureDrawn(canvas);
   }
 
   function showPixels(pointer) {
