@@ -163,7 +163,7 @@ test('a game by ear: the skill typed, the board once, each place, the repeat key
       `\\[X\\] to Continue$`));
   });
 
-test('the accessibility tree: the canvas hidden, the game an application, each entry there once',
+test('the accessibility tree: the canvas hidden, the game a named application, each entry there once',
   async () => {
     const session = await page.context().newCDPSession(page);
     let nodes;
@@ -181,7 +181,6 @@ test('the accessibility tree: the canvas hidden, the game an application, each e
     const application = shown.filter((node) => value(node.role) === 'application');
     assert.equal(application.length, 1);
     assert.equal(value(application[0].name), 'DELVARO');
-    assert.equal(property(application[0], 'focused'), 'true');
 
     // The two regions: the polite log and the assertive one.
     const regions = shown.filter((node) => ['log', 'generic'].includes(value(node.role)) && property(node, 'live'));

@@ -14,12 +14,11 @@ var delvaroSpeech = (function () {
   var stage = document.getElementById('stage');
   canvas.setAttribute('aria-hidden', 'true');
   // The game's place on the page: a screen reader passes the keys through to an application.
-  // It takes the focus, so that a screen reader in browse mode switches to letting the keys through.
+  // The game's place on the page, named: an application, whose keys a screen reader in focus mode passes
+  // through. It takes no focus of its own: the page keeps the focus on its body, where the touch pad and
+  // the device's keyboard expect it.
   stage.setAttribute('role', 'application');
   stage.setAttribute('aria-label', 'DELVARO');
-  stage.tabIndex = 0;
-  stage.style.outline = 'none';
-  stage.focus({ preventScroll: true });
 
   // Off the screen but in the accessibility tree: the usual visually hidden box, set through the
   // element's style object (no inline style in the markup).
