@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -32,6 +33,11 @@ constexpr int kNameTries = 100;
 // A new file left this long untouched belongs to no save that is still running.
 constexpr std::time_t kAbandonedAfterSeconds = 15 * 60;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::string_view kLockMark = ".lock";
+// A save holds the lock for a few milliseconds; one held far longer is held by something that is not a save
+// (anyone who may read the lock file may lock it), and waiting on would lose the player's result.
+constexpr int kLockTries = 1000;
+constexpr long kLockPauseNanoseconds = 10'000'000;
 
 RuntimeFailure systemFailure(const fs::path& file, int error) {
     return RuntimeFailure(file.string() + ": " + std::generic_category().message(error));
@@ -65,19 +71,59 @@ class FileDescriptor {
     int descriptor_;
 };
 
+FileIdentity identityOf(const struct stat& status) {
+    FileIdentity identity;
+    identity.exists = true;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::int64_t>(status.st_size);
+    identity.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    return identity;
+}
+
+// The kernel's rule for links in folders others may write: follow a link only when it is the follower's own
+// or root's, since anyone else's may lead to a file of the player's that its maker wants written.
+bool mayFollow(const struct stat& link) {
+    return link.st_uid == ::geteuid() || link.st_uid == 0;
+}
+
+// The player's umask, which says what the player lets the group and others have of a new file. Read where the
+// system tells it, since setting it to read it back would be seen by any thread making a file meanwhile.
+mode_t currentUmask() {
+    FileDescriptor status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (status.isOpen()) {
+        std::string text(4096, '\0');
+        const ssize_t count = ::read(status.get(), text.data(), text.size());
+        if (count > 0) {
+            text.resize(static_cast<std::size_t>(count));
+            const std::size_t at = text.find("\nUmask:");
+            if (at != std::string::npos) {
+                char* end = nullptr;
+                const unsigned long mask = std::strtoul(text.c_str() + at + 7, &end, 8);
+                if (end != text.c_str() + at + 7) return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
 // Why a file was not opened for reading.
-enum class OpenProblem { None, Missing, Directory, NotRegular, SystemError };
+enum class OpenProblem { None, Missing, Directory, NotRegular, ForeignLink, SystemError };
 
 struct RegularFileOpening {
     int descriptor = -1; // the caller owns it
     OpenProblem problem = OpenProblem::None;
     int error = 0; // with SystemError
-    mode_t mode = 0;
+    struct stat status {};
 };
 
 // Opens a regular file for reading. It is looked at before it is opened, since a FIFO would wait for a
 // writer and a device may never end, and again after, since it may have been changed for something else
-// in between.
+// in between. A name that was no link is opened without following one, and a link that may be followed
+// must still be the same link once the file is open.
 RegularFileOpening openRegularFile(const fs::path& file) {
     RegularFileOpening opening;
     const auto failed = [&](int error) {
@@ -85,24 +131,38 @@ RegularFileOpening openRegularFile(const fs::path& file) {
         opening.error = error;
         return opening;
     };
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) return failed(errno);
+    const auto notRegular = [&] {
+        opening.problem = OpenProblem::NotRegular;
+        return opening;
+    };
+    struct stat link {};
+    if (::lstat(file.c_str(), &link) != 0) return failed(errno);
+    const bool isLink = S_ISLNK(link.st_mode);
+    if (isLink && !mayFollow(link)) {
+        opening.problem = OpenProblem::ForeignLink;
+        return opening;
+    }
+    struct stat status = link;
+    if (isLink && ::stat(file.c_str(), &status) != 0) return failed(errno);
     if (S_ISDIR(status.st_mode)) {
         opening.problem = OpenProblem::Directory;
         return opening;
     }
-    if (!S_ISREG(status.st_mode)) {
-        opening.problem = OpenProblem::NotRegular;
-        return opening;
-    }
-    FileDescriptor input(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!S_ISREG(status.st_mode)) return notRegular();
+    FileDescriptor input(
+        ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW)));
     if (!input.isOpen()) return failed(errno);
     if (::fstat(input.get(), &status) != 0) return failed(errno);
-    if (!S_ISREG(status.st_mode)) {
-        opening.problem = OpenProblem::NotRegular;
-        return opening;
+    if (!S_ISREG(status.st_mode)) return notRegular();
+    if (isLink) {
+        struct stat again {};
+        if (::lstat(file.c_str(), &again) != 0 || again.st_ino != link.st_ino ||
+            again.st_uid != link.st_uid) {
+            opening.problem = OpenProblem::ForeignLink;
+            return opening;
+        }
     }
-    opening.mode = status.st_mode;
+    opening.status = status;
     opening.descriptor = input.release();
     return opening;
 }
@@ -110,6 +170,17 @@ RegularFileOpening openRegularFile(const fs::path& file) {
 fs::path folderOf(const fs::path& file) {
     const fs::path folder = file.parent_path();
     return folder.empty() ? fs::path(".") : folder;
+}
+
+// Where the name leads: the file itself, or the file the player's (or root's) link leads to.
+fs::path followedPath(const fs::path& file) {
+    struct stat link {};
+    if (::lstat(file.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || !mayFollow(link)) return file;
+    char* resolved = ::realpath(file.c_str(), nullptr);
+    if (resolved == nullptr) return file;
+    fs::path path = resolved;
+    std::free(resolved);
+    return path;
 }
 
 std::string randomDigits() {
@@ -138,13 +209,16 @@ bool isNewFileName(std::string_view name, std::string_view base) {
     return true;
 }
 
-// The file that a replacement puts in place: the named one, or where it leads when it is a symbolic link.
+// The file that a replacement puts in place: the named one, or where the player's link leads.
 struct Destination {
     fs::path path;
     bool exists = false;
-    mode_t permissions = 0;
+    struct stat status {};
 };
 
+// The destination of a replacement of the file itself: only a regular file that the game may open for
+// writing is replaced, even where the folder would let a rename replace anything; opening it never waits,
+// and never changes it.
 Destination destinationOf(const fs::path& file) {
     Destination destination{file};
     struct stat entry {};
@@ -152,7 +226,9 @@ Destination destinationOf(const fs::path& file) {
         if (errno == ENOENT) return destination;
         throw systemFailure(file, errno);
     }
-    if (S_ISLNK(entry.st_mode)) {
+    const bool isLink = S_ISLNK(entry.st_mode);
+    if (isLink) {
+        if (!mayFollow(entry)) throw RuntimeFailure(file.string() + ": " + std::string(kForeignLinkProblem));
         // The player's own link to a file elsewhere stays a link: the file it leads to is replaced.
         char* resolved = ::realpath(file.c_str(), nullptr);
         if (resolved == nullptr) {
@@ -163,19 +239,30 @@ Destination destinationOf(const fs::path& file) {
         destination.path = resolved;
         std::free(resolved);
     }
-    // Only a regular file that the game may open for writing is replaced, even where the folder would let a
-    // rename replace anything; opening it never waits, and never changes it.
     struct stat status {};
     if (::stat(destination.path.c_str(), &status) != 0) throw systemFailure(file, errno);
     if (S_ISDIR(status.st_mode)) throw systemFailure(file, EISDIR);
     if (!S_ISREG(status.st_mode)) throw RuntimeFailure(file.string() + ": not a regular file");
-    FileDescriptor probe(::open(destination.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor probe(::open(destination.path.c_str(),
+                                O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW)));
     if (!probe.isOpen()) throw systemFailure(file, errno);
     if (::fstat(probe.get(), &status) != 0) throw systemFailure(file, errno);
     if (!S_ISREG(status.st_mode)) throw RuntimeFailure(file.string() + ": not a regular file");
     destination.exists = true;
-    destination.permissions = status.st_mode & 0777;
+    destination.status = status;
     return destination;
+}
+
+// The destination of a backup: the name itself, whatever stands there, since the rename replaces the entry
+// and never writes through it. Only a folder cannot be replaced so.
+Destination nameItself(const fs::path& file) {
+    struct stat entry {};
+    if (::lstat(file.c_str(), &entry) != 0) {
+        if (errno == ENOENT) return {file};
+        throw systemFailure(file, errno);
+    }
+    if (S_ISDIR(entry.st_mode)) throw systemFailure(file, EISDIR);
+    return {file};
 }
 
 // Writes every byte; the result is 0 or the system's error number.
@@ -191,10 +278,25 @@ int writeAll(int descriptor, std::string_view bytes) {
     return 0;
 }
 
+// A signal may cut these short before they do anything (SDL installs its handlers without SA_RESTART): they
+// are then asked again, as reads and writes are. The result is 0 or the system's error number.
+int flushToDisk(int descriptor) {
+    while (::fsync(descriptor) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+int renameOver(const fs::path& from, const fs::path& to) {
+    while (::rename(from.c_str(), to.c_str()) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
 // A new file beside the destination, created here and now: O_EXCL and O_NOFOLLOW make sure that no file,
-// link or FIFO already standing under its name is opened instead. Without permissions to take it is made as
-// any new file (0666 less the umask); otherwise it starts private until it has the old file's. The result is
-// the open descriptor; `name` gets the name.
+// link or FIFO already standing under its name is opened instead. Without a file to take its looks from it
+// is made as any new file (0666 less the umask); otherwise it starts private until it has them. The result
+// is the open descriptor; `name` gets the name.
 int createNewFile(const fs::path& file, const fs::path& beside, bool startPrivate, fs::path& name) {
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         name = beside;
@@ -208,56 +310,99 @@ int createNewFile(const fs::path& file, const fs::path& beside, bool startPrivat
     throw systemFailure(file, EEXIST);
 }
 
+// What the new file takes from the file it stands in for: its owner and group, and its permissions with
+// `addedBits`.
+struct Looks {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t permissions = 0;
+};
+
+// Gives the new file the looks, or says why it cannot have them. The group goes over where the player is in
+// it, the owner only for root (who would otherwise take every shared table). Whatever could not go over, and
+// whatever a file that is not the player's allowed, is held to what the player's umask gives.
+std::optional<std::string> giveLooks(int descriptor, const Looks& looks) {
+    struct stat created {};
+    if (::fstat(descriptor, &created) != 0) return std::generic_category().message(errno);
+    const uid_t player = ::geteuid();
+    bool groupCarried = created.st_gid == looks.group;
+    if (player == 0) {
+        if ((created.st_uid != looks.owner || !groupCarried) &&
+            ::fchown(descriptor, looks.owner, looks.group) != 0)
+            return "the new file cannot take the old one's owner: " + std::generic_category().message(errno);
+        groupCarried = true;
+    } else if (!groupCarried) {
+        groupCarried = ::fchown(descriptor, static_cast<uid_t>(-1), looks.group) == 0;
+    }
+    mode_t permissions = looks.permissions;
+    if (player != 0 && looks.owner != player) {
+        const mode_t mask = currentUmask();
+        permissions &= static_cast<mode_t>(0666 & ~(mask & 0007));
+        if (!groupCarried) permissions &= static_cast<mode_t>(~(mask & 0070));
+    } else if (!groupCarried) {
+        permissions &= static_cast<mode_t>(~(currentUmask() & 0070));
+    }
+    if (::fchmod(descriptor, permissions) != 0) {
+        // Where the file system has no permissions of its own to set (a FAT stick), the new file already has
+        // those of every file there; anything else would change who may read or write the table.
+        const int error = errno;
+        if (::fstat(descriptor, &created) != 0 || (created.st_mode & 0777) != permissions)
+            return "the new file cannot take the old one's permissions: " +
+                   std::generic_category().message(error);
+    }
+    return std::nullopt;
+}
+
 // Fills the new file and puts it in the destination's place; the result is 0 or the system's error number.
 int fillAndRename(FileDescriptor& output, const fs::path& newName, const fs::path& destination,
-                  const std::function<int(int)>& fill) {
+                  const std::function<int(int)>& fill, FileIdentity& identity) {
     if (const int error = fill(output.get()); error != 0) return error;
-    if (::fsync(output.get()) != 0) return errno;
+    if (const int error = flushToDisk(output.get()); error != 0) return error;
+    struct stat status {};
+    if (::fstat(output.get(), &status) != 0) return errno;
+    identity = identityOf(status);
     if (const int error = output.close(); error != 0) return error;
-    if (::rename(newName.c_str(), destination.c_str()) != 0) return errno;
-    return 0;
+    return renameOver(newName, destination);
 }
 
 // The replacement itself: `fill` writes the new contents into the new file and gives 0 or an error number.
-std::optional<std::string> replaceWith(const fs::path& file, std::optional<mode_t> permissions,
-                                       const std::function<int(int)>& fill) {
-    const Destination destination = destinationOf(file);
-    if (!permissions && destination.exists) permissions = destination.permissions;
-
+Replacement replaceWith(const fs::path& file, const Destination& destination, std::optional<Looks> looks,
+                        const std::function<int(int)>& fill) {
     fs::path newName;
-    FileDescriptor output(createNewFile(file, destination.path, permissions.has_value(), newName));
+    FileDescriptor output(createNewFile(file, destination.path, looks.has_value(), newName));
     const auto giveUp = [&](const RuntimeFailure& failure) {
         if (output.isOpen()) output.close();
         ::unlink(newName.c_str());
         return failure;
     };
-    if (permissions && ::fchmod(output.get(), *permissions) != 0) {
-        // Where the file system has no permissions of its own to set (a FAT stick), the new file already has
-        // those of every file there; anything else would change who may read or write the table.
-        const int error = errno;
-        struct stat status {};
-        if (::fstat(output.get(), &status) != 0 || (status.st_mode & 0777) != *permissions) {
-            throw giveUp(RuntimeFailure(file.string() +
-                                        ": the new file cannot take the old one's permissions: " +
-                                        std::generic_category().message(error)));
-        }
+    if (looks) {
+        if (const std::optional<std::string> problem = giveLooks(output.get(), *looks))
+            throw giveUp(RuntimeFailure(file.string() + ": " + *problem));
     }
-    if (const int error = fillAndRename(output, newName, destination.path, fill); error != 0)
+    Replacement replacement;
+    if (const int error = fillAndRename(output, newName, destination.path, fill, replacement.identity);
+        error != 0)
         throw giveUp(systemFailure(file, error));
 
     // The rename itself lasts only once the folder is on the disk too. By now the new file is in place, so a
     // failure here is told as what it is, not as a failed replacement.
     const fs::path folder = folderOf(destination.path);
     const auto unflushed = [&](int error) {
-        return file.string() + ": in place, but its folder " + folder.string() +
-               " could not be flushed to the disk: " + std::generic_category().message(error);
+        replacement.note = file.string() + ": in place, but its folder " + folder.string() +
+                           " could not be flushed to the disk: " + std::generic_category().message(error);
+        return replacement;
     };
     FileDescriptor folderDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderDescriptor.isOpen()) return unflushed(errno);
     // Some file systems cannot flush a folder at all; there is then nothing more to do.
-    if (::fsync(folderDescriptor.get()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return unflushed(errno);
-    return std::nullopt;
+    if (const int error = flushToDisk(folderDescriptor.get());
+        error != 0 && error != EINVAL && error != ENOTSUP && error != EOPNOTSUPP)
+        return unflushed(error);
+    return replacement;
+}
+
+Looks looksOf(const struct stat& status, mode_t addedBits) {
+    return {status.st_uid, status.st_gid, static_cast<mode_t>((status.st_mode & 0777) | addedBits)};
 }
 
 } // namespace
@@ -281,6 +426,8 @@ FileRead readWholeFile(const fs::path& file, std::size_t limit) {
         return unreadable(reason(EISDIR));
     case OpenProblem::NotRegular:
         return unreadable("not a regular file");
+    case OpenProblem::ForeignLink:
+        return unreadable(std::string(kForeignLinkProblem));
     case OpenProblem::SystemError:
         return unreadable(reason(opening.error));
     }
@@ -305,14 +452,20 @@ FileRead readWholeFile(const fs::path& file, std::size_t limit) {
         result.outcome = FileRead::Outcome::TooLarge;
     }
     result.bytes = std::move(bytes);
+    result.identity = identityOf(opening.status);
     return result;
 }
 
-std::optional<std::string> replaceFile(const fs::path& file, std::string_view bytes) {
-    return replaceWith(file, std::nullopt, [bytes](int descriptor) { return writeAll(descriptor, bytes); });
+Replacement replaceFile(const fs::path& file, std::string_view bytes) {
+    const Destination destination = destinationOf(file);
+    std::optional<Looks> looks;
+    if (destination.exists) looks = looksOf(destination.status, 0);
+    return replaceWith(file, destination, looks,
+                       [bytes](int descriptor) { return writeAll(descriptor, bytes); });
 }
 
-std::optional<std::string> keepBackupCopy(const fs::path& file, const fs::path& backup) {
+std::optional<std::string> keepBackupCopy(const fs::path& file, const FileIdentity& expected,
+                                          std::size_t limit, const fs::path& backup) {
     const RegularFileOpening opening = openRegularFile(file);
     switch (opening.problem) {
     case OpenProblem::None:
@@ -322,10 +475,19 @@ std::optional<std::string> keepBackupCopy(const fs::path& file, const fs::path& 
     case OpenProblem::Directory:
     case OpenProblem::NotRegular:
         throw RuntimeFailure(file.string() + ": not a regular file");
+    case OpenProblem::ForeignLink:
+        throw RuntimeFailure(file.string() + ": " + std::string(kForeignLinkProblem));
     case OpenProblem::SystemError:
         throw systemFailure(file, opening.error);
     }
     FileDescriptor input(opening.descriptor);
+    if (identityOf(opening.status) != expected)
+        throw RuntimeFailure(file.string() +
+                             ": changed since it was read, so it is neither copied nor replaced");
+    if (static_cast<std::uint64_t>(opening.status.st_size) > limit) {
+        throw RuntimeFailure(file.string() + ": longer than the " + std::to_string(limit) +
+                             " bytes a backup keeps, so it is neither copied nor replaced");
+    }
 
     // A copy rather than a second link: the backup must stay as it is whatever later happens to the file.
     int readError = 0;
@@ -347,19 +509,64 @@ std::optional<std::string> keepBackupCopy(const fs::path& file, const fs::path& 
     };
     try {
         // The owner keeps the right to write it, so that a later backup can replace it.
-        return replaceWith(backup, (opening.mode & 0777) | 0600, copy);
+        return replaceWith(backup, nameItself(backup), looksOf(opening.status, 0600), copy).note;
     } catch (const RuntimeFailure&) {
         if (readError != 0) throw systemFailure(file, readError);
         throw;
     }
 }
 
-void removeAbandonedNewFiles(const fs::path& file) {
-    fs::path destination = file;
-    if (char* resolved = ::realpath(file.c_str(), nullptr)) {
-        destination = resolved;
-        std::free(resolved);
+fs::path lockFileOf(const fs::path& file) {
+    fs::path lock = followedPath(file);
+    lock += kLockMark;
+    return lock;
+}
+
+FileLock::FileLock(const fs::path& file) {
+    const fs::path lock = lockFileOf(file);
+    const auto without = [&](const std::string& reason) {
+        problem_ = lock.string() + ": " + reason + "; saved without the lock";
+    };
+    // Read-only is enough to lock, so a lock file that another player of the group made serves as well.
+    FileDescriptor descriptor(
+        ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!descriptor.isOpen()) {
+        without(std::generic_category().message(errno));
+        return;
     }
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) {
+        without(std::generic_category().message(errno));
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        without("not a regular file");
+        return;
+    }
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(descriptor.get(), LOCK_EX | LOCK_NB) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            without(std::generic_category().message(errno));
+            return;
+        }
+        if (attempt == kLockTries) {
+            without("held by another process for over ten seconds");
+            return;
+        }
+        const timespec pause{0, kLockPauseNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+    descriptor_ = descriptor.release();
+}
+
+FileLock::~FileLock() {
+    // Closing the last descriptor of the lock file lets the lock go.
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void removeAbandonedNewFiles(const fs::path& file) {
+    const fs::path destination = followedPath(file);
     const fs::path folder = folderOf(destination);
     const std::string base = destination.filename().string();
     DIR* listing = ::opendir(folder.c_str());

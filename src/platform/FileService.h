@@ -1,14 +1,31 @@
 // The game's file operations, on plain POSIX calls only: a bounded read of a regular file, a replacement that
-// leaves the old file or the new one whole, a backup copy, and the clearing of what killed saves left behind.
+// leaves the old file or the new one whole, a backup copy, a lock that keeps two saves from interleaving, and
+// the clearing of what killed saves left behind. All of it is safe in a folder that other users may write:
+// no link of theirs is followed, nothing they planted is written into, and nothing the game makes grants
+// others more than the player's own umask would.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace delvaro {
+
+// Which file a name stood for when it was looked at: a file replaced since (by a save of another game, for
+// one) has another inode, and one written in place another size or time.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
 
 struct FileRead {
     enum class Outcome {
@@ -20,28 +37,66 @@ struct FileRead {
     Outcome outcome = Outcome::Missing;
     std::string bytes;
     std::string problem;
+    // The file that was read (Read, TooLarge); for the others, no file.
+    FileIdentity identity;
 };
 
-// Reads a whole file of at most `limit` bytes. A symbolic link to a regular file is followed; anything that
-// is not a regular file (a directory, a FIFO, a device) is Unreadable and is never opened, so nothing can
-// make the read wait or run on without end.
+// What is said of a symbolic link that is not followed: one that belongs neither to the player nor to root,
+// as the kernel's rule for links in shared folders has it. Such a link is never replaced either.
+inline constexpr std::string_view kForeignLinkProblem = "a link that belongs to another user, not followed";
+
+// Reads a whole file of at most `limit` bytes. A symbolic link to a regular file is followed when it belongs
+// to the player or to root; anything that is not a regular file (a directory, a FIFO, a device) or another
+// user's link is Unreadable and is never opened, so nothing can make the read wait or run on without end.
 FileRead readWholeFile(const std::filesystem::path& file, std::size_t limit);
+
+struct Replacement {
+    // Set when the new file is in place but the folder that holds it could not be flushed to the disk.
+    std::optional<std::string> note;
+    // The new file.
+    FileIdentity identity;
+};
 
 // Puts the bytes in the file's place so that at every moment the file holds its old contents or the new ones
 // whole: they go to a new file beside it under a name with a random part, created afresh (never through an
-// entry already there), given the old file's permissions, flushed to the disk and renamed over the old one.
-// Where the file is a symbolic link, the file it leads to is replaced and the link stays. Only a regular file
-// the game may open for writing is replaced. Anything that keeps the replacement from happening is a
-// RuntimeFailure naming the file and the reason, and leaves everything as it was. Returns a note when the new
-// file is in place but the folder that holds it could not be flushed to the disk.
-std::optional<std::string> replaceFile(const std::filesystem::path& file, std::string_view bytes);
+// entry already there), given the old file's group (and owner, for root) and permissions, flushed to the disk
+// and renamed over the old one. Where the file is the player's (or root's) symbolic link, the file it leads
+// to is replaced and the link stays; another user's link is refused. Only a regular file the game may open
+// for writing is replaced. Permissions taken from a file that is not the player's never grant the group or
+// others more than the player's umask does. Anything that keeps the replacement from happening is a
+// RuntimeFailure naming the file and the reason, and leaves everything as it was.
+Replacement replaceFile(const std::filesystem::path& file, std::string_view bytes);
 
-// Copies the file, as it is now on disk, to `backup`, which is replaced the way replaceFile replaces a file
-// and takes the file's permissions (with reading and writing for the owner, so that it can be replaced).
-// Nothing is copied when there is no file; a failed copy is a RuntimeFailure and leaves `backup` as it was.
-// Returns what replaceFile would.
-std::optional<std::string> keepBackupCopy(const std::filesystem::path& file,
-                                          const std::filesystem::path& backup);
+// Copies the file, as it is now on disk, to `backup`: a new file made as replaceFile makes one, with the
+// file's group and permissions (with reading and writing for the owner, so that it can be replaced), renamed
+// over the backup's name, so that whatever stands there (a file, a FIFO, a link, even a second name of the
+// file itself) is replaced and never written into. Only the file `expected` names is copied, and one longer
+// than `limit` is not copied at all: either is a RuntimeFailure saying so, as is a failed copy, and `backup`
+// is then as it was. Nothing is copied when there is no file. Returns what replaceFile's note would.
+std::optional<std::string> keepBackupCopy(const std::filesystem::path& file, const FileIdentity& expected,
+                                          std::size_t limit, const std::filesystem::path& backup);
+
+// An advisory lock (flock) on a lock file of the game's own beside the file (or beside the file the player's
+// link leads to), held while the object lives; the lock file is made as the new files are made and never
+// opened through a link. A lock that cannot be had (a lock file that is not a plain file, or one another user
+// made unreadable, or another process holding it for many seconds) does not stop a save: problem() then
+// says why the save goes on without it.
+class FileLock {
+  public:
+    explicit FileLock(const std::filesystem::path& file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    const std::optional<std::string>& problem() const { return problem_; }
+
+  private:
+    int descriptor_ = -1;
+    std::optional<std::string> problem_;
+};
+
+// The lock file FileLock uses for the file.
+std::filesystem::path lockFileOf(const std::filesystem::path& file);
 
 // Removes the new files that replacements of this file, killed part-way, left beside it: only regular files
 // under the names replaceFile gives, owned by this user, with no other link, and untouched for a quarter of

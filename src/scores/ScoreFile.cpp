@@ -251,37 +251,19 @@ std::filesystem::path backupFileOf(const std::filesystem::path& file) {
     return backup;
 }
 
-void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
-    table = ScoreTable{};
-    const FileRead read = readWholeFile(file, kLargestScoreFile);
-    switch (read.outcome) {
-    case FileRead::Outcome::Missing:
-        // No file is the usual first run, not a failure worth a word: the table just stays empty.
-        return;
-    case FileRead::Outcome::Unreadable:
-        table.fileCondition = ScoreFileCondition::Unread;
-        throw RuntimeFailure(file.string() + ": " + read.problem +
-                             "; the table starts empty, and no save will replace the file");
-    case FileRead::Outcome::Read:
-    case FileRead::Outcome::TooLarge:
-        break;
-    }
+namespace {
+
+// The table in a file's bytes as the load takes them: the fault found, if any, and the table Damaged then.
+std::optional<std::string> tableFromRead(const FileRead& read, ScoreTable& table) {
     std::optional<std::string> fault = parseScoreFileText(read.bytes, table);
     if (read.outcome == FileRead::Outcome::TooLarge) {
         table.fileCondition = ScoreFileCondition::Damaged;
         fault = "more than " + std::to_string(kLargestScoreFile) + " bytes, longer than any table";
     }
-    if (!fault) return;
-    throw RuntimeFailure(file.string() + " is damaged (" + *fault + "): " + recordCount(table.entryCount) +
-                         " kept, and the file is copied to " + backupFileOf(file).string() +
-                         " before the next save replaces it");
+    return fault;
 }
 
-void saveScoreTable(ScoreTable& table, const std::filesystem::path& file) {
-    if (table.fileCondition == ScoreFileCondition::Unread) {
-        throw RuntimeFailure(file.string() +
-                             ": not replaced, since the game could not read it when it started");
-    }
+void checkNumbers(const ScoreTable& table, const std::filesystem::path& file) {
     for (int r = 0; r < table.entryCount; ++r) {
         const ScoreEntry& entry = table.rows[static_cast<std::size_t>(r)];
         for (float value : {entry.WIN, entry.LOSS, entry.FOUND, entry.TIME, entry.POINTS, entry.AVG}) {
@@ -291,18 +273,89 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file) {
             }
         }
     }
-    const std::string text = scoreFileText(table);
+}
+
+// The game's changes done again to the table another game left: the merge and order of the score-table
+// step, then each deletion the player made.
+void redoChanges(ScoreTable& table, const GameChanges& changes) {
+    if (!changes.playerName.empty()) {
+        mergeGameResult(table, changes.playerName, changes.outcome);
+        orderScoreTable(table);
+    }
+    for (const std::string& name : changes.deletedNames) deleteNamedEntries(table, name);
+}
+
+} // namespace
+
+void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
+    table = ScoreTable{};
+    const FileRead read = readWholeFile(file, kLargestScoreFile);
+    switch (read.outcome) {
+    case FileRead::Outcome::Missing:
+        // No file is the usual first run, not a failure worth a word: the table just stays empty.
+        table.readFrom = read.identity;
+        return;
+    case FileRead::Outcome::Unreadable:
+        table.fileCondition = ScoreFileCondition::Unread;
+        throw RuntimeFailure(file.string() + ": " + read.problem +
+                             "; the table starts empty, and no save will replace the file");
+    case FileRead::Outcome::Read:
+    case FileRead::Outcome::TooLarge:
+        break;
+    }
+    const std::optional<std::string> fault = tableFromRead(read, table);
+    table.readFrom = read.identity;
+    if (!fault) return;
+    throw RuntimeFailure(file.string() + " is damaged (" + *fault + "): " + recordCount(table.entryCount) +
+                         " kept, and the file is copied to " + backupFileOf(file).string() +
+                         " before the next save replaces it");
+}
+
+void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const GameChanges& changes) {
+    if (table.fileCondition == ScoreFileCondition::Unread) {
+        throw RuntimeFailure(file.string() +
+                             ": not replaced, since the game could not read it when it started");
+    }
     const std::filesystem::path backup = backupFileOf(file);
+    // From the read below to the rename, no other game's save comes between.
+    const FileLock lock(file);
+    // Before the save, so that what killed saves left can never be what stops this one (a full disk).
+    removeAbandonedNewFiles(file);
+    removeAbandonedNewFiles(backup);
+
+    ScoreTable next = table;
+    const FileRead now = readWholeFile(file, kLargestScoreFile);
+    if (table.readFrom && now.identity != *table.readFrom) {
+        if (now.outcome == FileRead::Outcome::Unreadable) {
+            throw RuntimeFailure(file.string() + ": " + now.problem +
+                                 "; not replaced, since it changed after the game read it and cannot be read "
+                                 "again");
+        }
+        // Another game saved since: its table is the one this game's result joins.
+        next = ScoreTable{};
+        if (const std::optional<std::string> fault = tableFromRead(now, next)) {
+            reportNotice(kSaveStep, file.string() + " changed after the game read it and is damaged (" +
+                                        *fault + "): " + recordCount(next.entryCount) +
+                                        " kept, and the file is copied to " + backup.string() +
+                                        " before this save replaces it");
+        }
+        redoChanges(next, changes);
+    }
+    checkNumbers(next, file);
+    const std::string text = scoreFileText(next);
     // The damaged file may hold more than the records that could be read: it is kept beside the new one,
     // and the new one is written only once the copy is safe.
     const std::optional<std::string> backupNote =
-        table.fileCondition == ScoreFileCondition::Damaged ? keepBackupCopy(file, backup) : std::nullopt;
-    const std::optional<std::string> note = replaceFile(file, text);
+        next.fileCondition == ScoreFileCondition::Damaged
+            ? keepBackupCopy(file, now.identity, kLargestBackup, backup)
+            : std::nullopt;
+    const Replacement replacement = replaceFile(file, text);
+    table = std::move(next);
     table.fileCondition = ScoreFileCondition::Sound;
-    removeAbandonedNewFiles(file);
-    removeAbandonedNewFiles(backup);
+    table.readFrom = replacement.identity;
+    if (lock.problem()) reportNotice(kSaveStep, *lock.problem());
     if (backupNote) reportNotice(kSaveStep, *backupNote);
-    if (note) reportNotice(kSaveStep, *note);
+    if (replacement.note) reportNotice(kSaveStep, *replacement.note);
 }
 
 } // namespace delvaro

@@ -44,13 +44,14 @@ void showScoreTable(Screen& screen, const ScoreTable& table) {
     }
 }
 
-void runDeletionLoop(Console& console, ScoreTable& table) {
+void runDeletionLoop(Console& console, ScoreTable& table, std::vector<std::string>& deletedNames) {
     for (;;) {
         showScoreTable(console.screen(), table);
         // The prompt stands on the line after the last row.
         const std::string playerName = console.inputLine(kDeletionPrompt);
         if (playerName.empty()) return;
         deleteNamedEntries(table, playerName);
+        deletedNames.push_back(playerName);
     }
 }
 

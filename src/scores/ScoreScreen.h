@@ -5,13 +5,17 @@
 
 #include "platform/Console.h"
 
+#include <string>
+#include <vector>
+
 namespace delvaro {
 
 // Prints the table on a cleared screen: title, header and rows, the text cursor on the line after them.
 void showScoreTable(Screen& screen, const ScoreTable& table);
 
 // Shows the table, asks for names to delete and deletes them, until the player presses Enter on an empty
-// line.
-void runDeletionLoop(Console& console, ScoreTable& table);
+// line. Each name typed goes to the end of `deletedNames` as it is deleted, so that a save can delete it
+// again from a table another game saved meanwhile.
+void runDeletionLoop(Console& console, ScoreTable& table, std::vector<std::string>& deletedNames);
 
 } // namespace delvaro

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "outcome/GameOutcome.h"
+#include "platform/FileService.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,9 @@ struct ScoreTable {
     std::array<ScoreEntry, tableCapacity> rows{};
     int entryCount = 0;
     ScoreFileCondition fileCondition = ScoreFileCondition::Sound;
+    // The score file the table was last read from or saved to (no file, where there was none), so that a
+    // save can tell whether another game has saved since; nothing for a table that never came from the file.
+    std::optional<FileIdentity> readFrom;
 };
 
 // True when the names are equal once ASCII letters are folded to upper case; nothing is trimmed.

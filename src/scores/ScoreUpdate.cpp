@@ -26,29 +26,44 @@ std::string readPlayerName(Console& console) {
     }
 }
 
+// The save inside the backend's bracket, which a backend whose storage other processes share takes as its
+// own lock around the file's lock, the read again and the rename.
+void saveInBracket(Console& console, ScoreTable& table, const std::filesystem::path& file,
+                   const GameChanges& changes) {
+    console.beginScoreSave();
+    try {
+        saveScoreTable(table, file, changes);
+    } catch (...) {
+        console.endScoreSave();
+        throw;
+    }
+    console.endScoreSave();
+}
+
 void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
                   const std::filesystem::path& file) {
     console.screen().locateText(kNamePromptAt);
     const std::string playerName = readPlayerName(console);
     if (playerName.empty()) return;
 
+    GameChanges changes{playerName, outcome, {}};
     const float elapsed = elapsedSeconds(outcome);
     mergeGameResult(table, playerName, outcome);
     outcome.startTime = elapsed;
     orderScoreTable(table);
 
     try {
-        runDeletionLoop(console, table);
+        runDeletionLoop(console, table, changes.deletedNames);
     } catch (const QuitRequested&) {
         // Closing the window at the deletion prompt keeps the table as Enter would have.
         try {
-            saveScoreTable(table, file);
+            saveInBracket(console, table, file, changes);
         } catch (const RuntimeFailure& failure) {
             reportSwallowedFailure("updateScoreTable", failure);
         }
         throw;
     }
-    saveScoreTable(table, file);
+    saveInBracket(console, table, file, changes);
 }
 
 } // namespace

@@ -63,10 +63,14 @@ void writeBytes(const fs::path& file, std::string_view bytes) {
     output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The entries of a folder, but for the lock file a save makes beside the score file: it stays, as lock files
+// do, and what it is and how it is made are tested on their own.
 std::vector<std::string> filesIn(const fs::path& directory) {
     std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(directory))
-        names.push_back(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(directory)) {
+        if (item.path().filename() != std::string(kScoreFileName) + ".lock")
+            names.push_back(item.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -555,7 +559,8 @@ TEST_F(ScoreFileOnDisk, ALinkToTheScoreFileStaysALinkToTheNewTable) {
     saveScoreTable(table, file);
     EXPECT_EQ(fs::read_symlink(file), "elsewhere/scores");
     EXPECT_EQ(readBytes(target), kSmithLine);
-    EXPECT_EQ(filesIn(elsewhere), std::vector<std::string>{"scores"});
+    // The lock stands beside the file itself, so that saves through other names of it take the same lock.
+    EXPECT_EQ(filesIn(elsewhere), (std::vector<std::string>{"scores", "scores.lock"}));
 
     // A link to nothing reads as no file yet, but no save writes where it points or replaces the link.
     fs::remove(file);
@@ -564,7 +569,7 @@ TEST_F(ScoreFileOnDisk, ALinkToTheScoreFileStaysALinkToTheNewTable) {
     EXPECT_EQ(table.entryCount, 0);
     EXPECT_EQ(saveOutcome(table, file), file.string() + ": a link to a file that does not exist");
     EXPECT_EQ(fs::read_symlink(file), "elsewhere/missing");
-    EXPECT_EQ(filesIn(elsewhere), std::vector<std::string>{"scores"});
+    EXPECT_EQ(filesIn(elsewhere), (std::vector<std::string>{"scores", "scores.lock"}));
 }
 
 // Saves that cannot be done: each must throw a failure naming the file and the system's reason, and leave
