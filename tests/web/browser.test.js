@@ -120,15 +120,7 @@ async function expectScreen(page, ...checks) {
   assert.equal(web.screenCheck(await web.canvasPixels(page), checks.flat(), output), '');
 }
 
-// The score file's bytes as the page's Download control gives them, or null when it says there is none.
-async function downloadedScoreFile(page) {
-  const download = page.waitForEvent('download', { timeout: 2000 }).catch(() => null);
-  await page.click('#download');
-  const file = await download;
-  if (!file) return null;
-  assert.equal(file.suggestedFilename(), 'DELVARO.Dat');
-  return fs.readFileSync(await file.path());
-}
+const downloadedScoreFile = web.downloadedScoreFile;
 
 // The backup's bytes from its control, which is there only while the folder holds a backup.
 async function downloadedBackup(page) {
@@ -160,31 +152,7 @@ async function reloadAndCountStarts(page) {
 // The lock file that a save leaves beside the score file, as on the desktop.
 const noBytes = Buffer.alloc(0);
 
-// The files of the game's folder as the browser's storage holds them (IndexedDB, as the module's IDBFS lays
-// it out: one record a path, the bytes in its contents), each by its name.
-async function storedFiles(page) {
-  const files = await page.evaluate(() => new Promise((resolve, reject) => {
-    const request = indexedDB.open('/delvaro');
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const database = request.result;
-      const store = database.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
-      const paths = store.getAllKeys();
-      const records = store.getAll();
-      records.onsuccess = () => {
-        database.close();
-        const found = {};
-        paths.result.forEach((name, index) => {
-          const contents = records.result[index].contents;
-          if (contents) found[name] = btoa(String.fromCharCode.apply(null, new Uint8Array(contents)));
-        });
-        resolve(found);
-      };
-      records.onerror = () => reject(records.error);
-    };
-  }));
-  return Object.fromEntries(Object.entries(files).map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
-}
+const storedFiles = web.storedFiles;
 
 describe('DELVARO in a browser', () => {
   let page;

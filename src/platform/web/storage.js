@@ -391,7 +391,7 @@ var delvaroStorage = (function () {
     }
     if (startedOn.sequence > stored.sequence) {
       // A save the last visit kept in the copy, which IndexedDB never took: it is stored now.
-      page.progress.storage = 'loaded';
+      page.progress.storage = 'storing';
       markChecked();
       storeState(startedOn, null);
       return;
