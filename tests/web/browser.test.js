@@ -144,8 +144,11 @@ async function copiedFiles(page) {
 async function reloadAndCountStarts(page) {
   await page.evaluate(() => sessionStorage.setItem('delvaro-test-starts', '0'));
   await page.reload();
+  // 'loaded' once the folder is found to be the stored one; 'saved' once a copy newer than IndexedDB
+  // has been stored there.
   await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.waiting &&
-                                   window.delvaroProgress.storage === 'loaded', null, { timeout: 20000 });
+                                   ['loaded', 'saved'].includes(window.delvaroProgress.storage), null,
+                             { timeout: 20000 });
   return Number(await page.evaluate(() => sessionStorage.getItem('delvaro-test-starts')));
 }
 
@@ -455,7 +458,7 @@ describe('DELVARO in a browser', () => {
       }, [copyKey, newer.toString('latin1')]);
       assert.equal(await reloadAndCountStarts(page), 1);
       assert.deepEqual(await downloadedScoreFile(page), newer);
-      await page.waitForFunction(() => window.delvaroProgress.storage === 'saved');
+      assert.equal(await page.evaluate(() => window.delvaroProgress.storage), 'saved');
       assert.deepEqual((await storedFiles(page))['/delvaro/DELVARO.Dat'], newer);
       assert.deepEqual(await copiedFiles(page), await storedFiles(page));
       // And it counts from then on, also against a copy that was lost.

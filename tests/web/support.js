@@ -142,10 +142,16 @@ async function storedFiles(page) {
 
 // The score file's bytes as the page's Download control gives them, or null when it says there is none.
 async function downloadedScoreFile(page) {
-  const download = page.waitForEvent('download', { timeout: 2000 }).catch(() => null);
+  // When the game's folder has no score file, the control only says so: no download to wait for.
+  const present = await page.evaluate(() => FS.analyzePath('/delvaro/DELVARO.Dat').exists);
+  const download = present ? page.waitForEvent('download', { timeout: 5000 }) : null;
   await page.click('#download');
+  if (!present) {
+    await page.waitForFunction(() => /^No score file yet/.test(
+      (document.querySelector('#status [data-topic="control"]') || {}).textContent || ''));
+    return null;
+  }
   const file = await download;
-  if (!file) return null;
   if (file.suggestedFilename() !== 'DELVARO.Dat') throw new Error(`downloaded ${file.suggestedFilename()}`);
   return fs.readFileSync(await file.path());
 }
