@@ -99,7 +99,7 @@ var delvaroPage = (function () {
       height = SCREEN_HEIGHT * scale;
     } else {
       width = Math.max(1, Math.min(deviceWidth, Math.floor(deviceHeight * SCREEN_WIDTH / SCREEN_HEIGHT)));
-      height = Math.max(1, Math.floor(width * SCREEN_HEIGHT / SCREEN_WIDTH));
+      height = Math.max(1, Math.min(deviceHeight, Math.round(width * SCREEN_HEIGHT / SCREEN_WIDTH)));
       scale = width / SCREEN_WIDTH;
     }
     var left = exactDevicePixel(Math.max(0, Math.floor((deviceWidth - width) / 2)), ratio);
