@@ -247,7 +247,15 @@ describe('the page', () => {
       await page.reload();
       await web.untilWaiting(page);
       assert.doesNotMatch(await startScript(), /another build/);
-      await page.waitForFunction(async (name) => (await caches.keys()).join() === name, `delvaro-site-${newVersion}`);
+      // The page registers its worker at every visit, which has the browser look for a new one.
+      await page.evaluate((name) => new Promise((resolve) => {
+        const look = () => caches.keys().then((names) => {
+          if (names.join() === name) resolve();
+          else setTimeout(look, 20);
+        });
+        look();
+      }), `delvaro-site-${newVersion}`);
+      assert.ok(requested.includes('/sw.js') && requested.includes('/start.js'), requested.join());
       await page.reload();
       await web.untilWaiting(page);
       assert.match(await startScript(), /another build/);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build played in Debian's headless Chromium: installs what is missing (emscripten, chromium,
 # the pinned driver from package-lock.json), builds the static site with scripts/web.sh and runs
-# browser.test.js on it. The e2e tools it uses (the field plan and the screen check) come from the native
+# the browser tests on it: the game played (browser.test.js), its score file across tabs and closes
+# (storage.test.js), the page around it (page.test.js) and the web server (server.test.js). The e2e tools it uses (the field plan and the screen check) come from the native
 # test build given.
 #
 # usage: tests/web/run.sh NATIVE_TEST_BUILD
@@ -17,4 +18,4 @@ npm ci --no-audit --no-fund --loglevel=error
 DELVARO_WEB_SITE=$repo/build-web/site \
     DELVARO_FIELD_PLAN=$native/tests/e2e/delvaro_field_plan \
     DELVARO_SCREEN_CHECK=$native/tests/e2e/delvaro_screen_check \
-    node --test browser.test.js
+    node --test browser.test.js storage.test.js page.test.js server.test.js
