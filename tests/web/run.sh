@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The browser build played in Debian's headless Chromium: installs what is missing (emscripten, chromium,
-# the pinned driver from package-lock.json), builds the static site with scripts/web.sh and runs
-# the browser tests on it: the game played (browser.test.js), its score file across tabs and closes
-# (storage.test.js), the page around it (page.test.js) and the web server (server.test.js). The e2e tools it uses (the field plan and the screen check) come from the native
-# test build given.
+# the pinned driver from package-lock.json), builds the static site with scripts/web.sh and runs the
+# browser tests on it: the game played (browser.test.js), its score file across tabs and closes
+# (storage.test.js), the page around it (page.test.js) and the web server (server.test.js). The e2e
+# tools they use (the field plan and the screen check) come from the native test build given.
 #
 # usage: tests/web/run.sh NATIVE_TEST_BUILD
 set -euo pipefail
