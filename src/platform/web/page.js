@@ -351,6 +351,10 @@ var delvaroPage = (function () {
     file.arrayBuffer().then(function (buffer) {
       return delvaroStorage.replaceFile(SCORE_FILE_NAME, new Uint8Array(buffer));
     }).then(function (outcome) {
+      if (outcome.busy) {
+        say(file.name + ' was not loaded: the game was saving its table just then. Load it again.', 'control');
+        return;
+      }
       var kept = outcome.backedUp ? ' The table it replaced is kept as ' + BACKUP_FILE_NAME + '.' : '';
       if (!outcome.lasting) {
         say(file.name + ' is the score file now; the game reads it when it next starts (R at the run-again ' +

@@ -572,6 +572,8 @@ var delvaroStorage = (function () {
   // A file from the player's disk as the new score file: the table it replaces is kept as the backup,
   // both stored as a save is. Resolves to true when the browser keeps them beyond the page.
   function replaceFile(name, bytes) {
+    // The game's own save is under way (a matter of milliseconds): the file is not touched in its middle.
+    if (openSave) return Promise.resolve({ busy: true });
     return beginSave().then(function () {
       var file = FOLDER + '/' + name;
       var backup = file + '.bak';
