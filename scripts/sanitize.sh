@@ -4,7 +4,7 @@
 #
 # usage: scripts/sanitize.sh [build directory]   (default: build-asan in the repository)
 # Left out: the tests on a real X display (label window: the real program in a real window, the menu
-# launcher and the .deb, which would also install this build on the machine) and the checks of the
+# launcher and the .deb played from its unpacked files) and the checks of the
 # installed files (label install). The headless whole-game tests cover the same code under the
 # sanitizers, and scripts/test.sh runs the rest.
 set -euo pipefail

@@ -523,6 +523,14 @@ fs::path lockFileOf(const fs::path& file) {
 }
 
 FileLock::FileLock(const fs::path& file) {
+#ifdef __EMSCRIPTEN__
+    // The browser's flock only pretends to lock, and its tabs share no processes' locks anyway: there the
+    // backend's bracket around the save (Backend::beginScoreSave) is the lock, so no lock file is left in
+    // the stored folder.
+    (void)file;
+    (void)kLockTries;
+    (void)kLockPauseNanoseconds;
+#else
     const fs::path lock = lockFileOf(file);
     const auto without = [&](const std::string& reason) {
         problem_ = lock.string() + ": " + reason + "; saved without the lock";
@@ -558,6 +566,7 @@ FileLock::FileLock(const fs::path& file) {
         ::nanosleep(&pause, nullptr);
     }
     descriptor_ = descriptor.release();
+#endif
 }
 
 FileLock::~FileLock() {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace delvaro {
 
@@ -42,13 +45,21 @@ std::string twoDigitPower(int power) {
     return (power < 0 ? "-" : "+") + text;
 }
 
+// The parts one after the other. Built by appending, never by putting text before a string (a literal plus a
+// string), which GCC 12 in an optimised build takes for an overlapping copy and warns of (-Wrestrict).
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) text += part;
+    return text;
+}
+
 } // namespace
 
 std::string singleDigits(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
     if (value == 0.0F) return "0"; // -0 as well
-    if (value < 0.0F) return "-" + singleDigits(-value);
+    if (value < 0.0F) return joined({"-", singleDigits(-value)});
 
     // Seven digits, the eighth alone deciding whether they round up.
     LeadingDigits exact = leadingDigits(value, kSignificantDigits + 1);
@@ -80,22 +91,25 @@ std::string singleDigits(float value) {
             const auto split = static_cast<std::size_t>(wholeDigits);
             return digits.substr(0, split) + "." + digits.substr(split);
         }
-        return "." + std::string(static_cast<std::size_t>(-wholeDigits), '0') + digits;
+        return joined({".", std::string(static_cast<std::size_t>(-wholeDigits), '0'), digits});
     }
 
     std::string text = digits.substr(0, 1);
-    if (kept > 1) text += "." + digits.substr(1);
+    if (kept > 1) {
+        text += '.';
+        text += digits.substr(1);
+    }
     return text + "E" + twoDigitPower(firstPower);
 }
 
 std::string singleText(float value) {
     const bool negative = value < 0.0F; // -0 prints as 0 with a blank sign
-    return (negative ? "" : " ") + singleDigits(value) + " ";
+    return joined({negative ? "" : " ", singleDigits(value), " "});
 }
 
 std::string integerText(std::int16_t value) {
     const std::string digits = std::to_string(value);
-    return (value < 0 ? "" : " ") + digits + " ";
+    return joined({value < 0 ? "" : " ", digits, " "});
 }
 
 std::int32_t roundHalfEven(double value) {

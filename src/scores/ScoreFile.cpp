@@ -311,7 +311,10 @@ void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
                          " before the next save replaces it");
 }
 
-void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const GameChanges& changes) {
+namespace {
+
+void saveWithChanges(ScoreTable& table, const std::filesystem::path& file,
+                     const std::vector<GameChanges>& changes) {
     if (table.fileCondition == ScoreFileCondition::Unread) {
         throw RuntimeFailure(file.string() +
                              ": not replaced, since the game could not read it when it started");
@@ -325,7 +328,8 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
 
     ScoreTable next = table;
     const FileRead now = readWholeFile(file, kLargestScoreFile);
-    if (table.readFrom && now.identity != *table.readFrom) {
+    // A file that cannot be read now is never taken for the one read at the start, even where that was none.
+    if (table.readFrom && (now.outcome == FileRead::Outcome::Unreadable || now.identity != *table.readFrom)) {
         if (now.outcome == FileRead::Outcome::Unreadable) {
             throw RuntimeFailure(file.string() + ": " + now.problem +
                                  "; not replaced, since it changed after the game read it and cannot be read "
@@ -339,7 +343,7 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
                                         " kept, and the file is copied to " + backup.string() +
                                         " before this save replaces it");
         }
-        redoChanges(next, changes);
+        for (const GameChanges& game : changes) redoChanges(next, game);
     }
     checkNumbers(next, file);
     const std::string text = scoreFileText(next);
@@ -356,6 +360,21 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
     if (lock.problem()) reportNotice(kSaveStep, *lock.problem());
     if (backupNote) reportNotice(kSaveStep, *backupNote);
     if (replacement.note) reportNotice(kSaveStep, *replacement.note);
+}
+
+} // namespace
+
+void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const GameChanges& changes) {
+    std::vector<GameChanges> games = table.unsavedChanges;
+    games.push_back(changes);
+    try {
+        saveWithChanges(table, file, games);
+    } catch (const RuntimeFailure&) {
+        // The table in memory holds them all; a later save that finds another game's table does them again.
+        table.unsavedChanges = std::move(games);
+        throw;
+    }
+    table.unsavedChanges.clear();
 }
 
 } // namespace delvaro

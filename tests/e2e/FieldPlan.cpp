@@ -152,7 +152,10 @@ const char* boardName(const Game& game) {
 void printPlan(const std::vector<Game>& games) {
     for (std::size_t index = 0; index < games.size(); ++index) {
         const Game& game = games[index];
-        const std::string prefix = "g" + std::to_string(index + 1) + "_";
+        // Appended, not a literal put before a string: GCC 12 warns of that in an optimised build.
+        std::string prefix = "g";
+        prefix += std::to_string(index + 1);
+        prefix += '_';
         const auto mines = game.mines();
         std::printf("# Game %zu: %s board %d x %d laid at %s: %zu mines", index + 1, boardName(game),
                     game.cols, game.rows, game.spec.c_str(), mines.size());

@@ -119,7 +119,7 @@ answer ann
 expect text 3 1 "$(table_row 1 Bob 1 1 9 60 15 2500)" text 4 1 "$(table_row 2 Cy 0 0 0 5 -1 -2000)" \
     text 5 1 "$deletion_prompt"
 close_game_window
-expect_files DELVARO.Dat
+expect_files DELVARO.Dat DELVARO.Dat.lock
 expect_score_file '"Bob",1,1,9,60,15,2500\r\n"Cy",0,0,0,5,-1,-2000\r\n'
 
 step "closed at the run-again prompt: the game's record is already whole in the file"
@@ -130,7 +130,7 @@ expect text 4 1 "$deletion_prompt"
 send_keys Return
 expect text 5 1 "$run_again_prompt"
 close_game_window
-expect_files DELVARO.Dat
+expect_files DELVARO.Dat DELVARO.Dat.lock
 expect_score_file '"Dee",0,0,0,3,-1,-3334\r\n'
 
 step "q at once: straight to the run-again prompt, which q answers; no file"

@@ -227,7 +227,7 @@ expect_score_file() {
 }
 
 # The run directory holds exactly these files (none when no name is given): no partial file, no temporary
-# file left behind by a save.
+# file left behind by a save. A save leaves its lock file, DELVARO.Dat.lock, beside the score file.
 expect_files() {
     local found wanted
     found=$(cd "$run_dir" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')

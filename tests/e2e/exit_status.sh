@@ -84,7 +84,7 @@ end_at() {
         answer Cy
         expect text 4 1 "$deletion_prompt"
         close_game_window
-        expect_files DELVARO.Dat
+        expect_files DELVARO.Dat DELVARO.Dat.lock
         ;;
     run_again_prompt)
         to_run_again_prompt

@@ -74,6 +74,6 @@ expect_score_file "\"Mag\",0,0,-3,9,-4,$avg\\r\\n"
 step "Run, longer than R, ends the program with status 0"
 answer Run
 expect_exit 0
-expect_files DELVARO.Dat
+expect_files DELVARO.Dat DELVARO.Dat.lock
 
 echo "magnetic detection: all checks passed"

@@ -58,7 +58,7 @@ send_keys Return
 expect text 5 1 "$run_again_prompt"
 # é is the code-page-437 byte 0x82 in the file, as on the screen.
 expect_score_file "\"Zo\\x82\",1,0,$g1_mines,42,$g1_points,$g1_avg\\r\\n"
-expect_files DELVARO.Dat
+expect_files DELVARO.Dat DELVARO.Dat.lock
 
 # ---- Game 2: lost, merged into the row of game 1 ---------------------------------------------------------
 step "run again: start-up from its first step, a fresh board for game 2"
@@ -144,7 +144,7 @@ expect_score_file '"Bob",0,0,1,5,.001,2\r\n'
 step "q at the run-again prompt ends the program with status 0"
 answer q
 expect_exit 0
-expect_files DELVARO.Dat
+expect_files DELVARO.Dat DELVARO.Dat.lock
 expect_score_file '"Bob",0,0,1,5,.001,2\r\n'
 
 echo "run again: all checks passed"

@@ -4,7 +4,9 @@
 
 #include "platform/Failure.h"
 
+#include "ScoreFileSupport.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WithoutRoot.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,36 +34,15 @@
 
 namespace delvaro {
 
-// Rows in failure messages as the file would hold them, not as bytes.
-void PrintTo(const ScoreEntry& entry, std::ostream* out) {
-    *out << '[' << entry.NAME << "]," << entry.WIN << ',' << entry.LOSS << ',' << entry.FOUND << ','
-         << entry.TIME << ',' << entry.POINTS << ',' << entry.AVG;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readBytes;
+using testing::rowsInUse;
+using testing::tableOf;
 using testing::TemporaryDirectory;
-
-ScoreTable tableOf(const std::vector<ScoreEntry>& entries) {
-    ScoreTable table;
-    for (const ScoreEntry& entry : entries) table.rows[static_cast<std::size_t>(table.entryCount++)] = entry;
-    return table;
-}
-
-std::vector<ScoreEntry> rowsInUse(const ScoreTable& table) {
-    return {table.rows.begin(), table.rows.begin() + table.entryCount};
-}
-
-std::string readBytes(const fs::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, std::string_view bytes) {
-    std::ofstream output(file, std::ios::binary | std::ios::trunc);
-    output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::withoutRootsOverride;
+using testing::writeBytes;
 
 // The entries of a folder, but for the lock file a save makes beside the score file: it stays, as lock files
 // do, and what it is and how it is made are tested on their own.
@@ -654,39 +635,8 @@ TEST_F(ScoreFileOnDisk, ATableWithANumberTheFileCannotHoldIsNotSaved) {
     }
 }
 
-// Runs the checks in a child process that has no power over permissions: as root it first becomes user
-// nobody, and works in a folder of its own. Gives what the checks found wrong.
-std::string withoutRootsOverride(const std::function<std::string()>& checks) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child < 0) return "no fork";
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string problems;
-        if (::geteuid() == 0) {
-            constexpr uid_t kNobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                problems = "cannot become user nobody";
-        }
-        if (problems.empty()) problems = checks();
-        (void)!::write(pipeEnds[1], problems.data(), problems.size());
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string problems;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        problems.append(buffer, static_cast<std::size_t>(count));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) problems += "the child did not finish\n";
-    return problems;
-}
-
 TEST(ScoreFileWithoutRoot, ReadOnlyFilesAndFoldersAndUnreadableFilesAreLeftAlone) {
-    const std::string problems = withoutRootsOverride([] {
+    const std::string problems = withoutRootsOverride([](const fs::path&) {
         std::string found;
         TemporaryDirectory directory;
         const fs::path file = directory.path() / std::string(kScoreFileName);

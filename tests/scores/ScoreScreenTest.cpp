@@ -4,6 +4,7 @@
 #include "scores/ScoreUpdate.h"
 
 #include "platform/Failure.h"
+#include "platform/FileService.h"
 #include "support/HeadlessBackend.h"
 #include "support/ScreenText.h"
 #include "support/TemporaryDirectory.h"
@@ -11,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace delvaro {
@@ -171,6 +175,86 @@ TEST_F(UpdateScoreTable, MergesOrdersShowsDeletesAndSaves) {
     EXPECT_EQ(readBytes(file), "\"Bob\",0,3,3,80,8,1000\r\n");
     EXPECT_EQ(outcome.startTime, 30); // the elapsed seconds
     EXPECT_TRUE(backend.scriptFinished());
+}
+
+TEST_F(UpdateScoreTable, AnotherGamesSaveMeanwhileIsKeptAndTheDeletionsAreDoneAgain) {
+    std::ofstream(file, std::ios::binary) << "\"Ann\",1,0,10,100,30,3000\r\n\"Bob\",0,2,1,50,5,1000\r\n";
+    loadScoreTable(table, file);
+    std::vector<std::string> firstView;
+    backend.type("bob");
+    backend.addAction([&] {
+        firstView = rowsText(console.screen(), 1, 6);
+        // A second game in the same folder, started with the same file, saves Cy's win first: 50 points in
+        // 10 seconds, rating 50000, the top row.
+        ScoreTable other;
+        loadScoreTable(other, file);
+        GameOutcome win;
+        win.wonFlag = 1;
+        win.found = 5;
+        win.points = 50;
+        win.startTime = 0;
+        win.endTime = 10;
+        mergeGameResult(other, "Cy", win);
+        orderScoreTable(other);
+        saveScoreTable(other, file, {"Cy", win, {}});
+    });
+    backend.type("ANN");
+    backend.pressEnter();
+    run();
+
+    // What the player saw is this game's own course, without Cy.
+    EXPECT_EQ(firstView,
+              (std::vector<std::string>{
+                  kTitle, kHeader, " 1 Ann         1     0      10     100     30            3000",
+                  " 2 Bob         0     3      3     80       8             1000", kDeletionPrompt, ""}));
+    // The file keeps Cy's row, has Bob's loss merged into the Bob row the file holds, and no Ann.
+    EXPECT_EQ(readBytes(file), "\"Cy\",1,0,5,10,50,50000\r\n\"Bob\",0,3,3,80,8,1000\r\n");
+    EXPECT_EQ(namesOf(table), (std::vector<std::string>{"Cy", "Bob"}));
+    EXPECT_EQ(outcome.startTime, 30);
+}
+
+// Says at each end of the save's bracket whether the file's lock is free and what the file holds.
+class BracketWatchingBackend : public HeadlessBackend {
+  public:
+    explicit BracketWatchingBackend(fs::path file) : file_(std::move(file)) {}
+    void beginScoreSave() override { seen.push_back("begin: " + look()); }
+    void endScoreSave() override { seen.push_back("end: " + look()); }
+    std::vector<std::string> seen;
+
+  private:
+    std::string look() const {
+        const fs::path lock = lockFileOf(file_);
+        const int descriptor = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        // A lock is held through another open file, so this one gets it only while no save holds it.
+        const bool free = descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        if (descriptor >= 0) ::close(descriptor);
+        return std::string(free ? "lock free, " : "lock held, ") + readBytes(file_);
+    }
+    fs::path file_;
+};
+
+TEST(UpdateScoreTableBracket, TheBackendsBracketHoldsTheLockedReadAgainAndTheRename) {
+    TemporaryDirectory directory;
+    const fs::path file = directory.path() / std::string(kScoreFileName);
+    std::ofstream(file, std::ios::binary) << "\"Ann\",1,0,10,100,30,3000\r\n";
+    BracketWatchingBackend backend(file);
+    Console console(backend);
+    ScoreTable table;
+    loadScoreTable(table, file);
+    GameOutcome outcome;
+    outcome.lostFlag = 1;
+    outcome.found = 2;
+    outcome.points = 3;
+    outcome.startTime = 1000;
+    outcome.endTime = 1030.5f;
+    backend.type("bob");
+    backend.pressEnter();
+    updateScoreTable(console, table, outcome, file);
+    // Bob's first game: LOSS 1, FOUND 2, POINTS 3 in 30 seconds, rating 1000.
+    EXPECT_EQ(backend.seen,
+              (std::vector<std::string>{
+                  "begin: lock free, \"Ann\",1,0,10,100,30,3000\r\n",
+                  "end: lock free, \"Ann\",1,0,10,100,30,3000\r\n\"bob\",0,1,2,30,3,1000\r\n"}));
 }
 
 TEST_F(UpdateScoreTable, ANewPlayerIsOrderedAndTheFullTablePromptsOnRow13) {

@@ -1,11 +1,13 @@
 // The window's own logic, run on SDL's dummy video and audio drivers (no window, no sound card): a pause
 // lasts as long as it is asked to and still takes keys, a character the font lacks rings the bell, a wait
-// for a key sleeps instead of spinning, and the clock reads the time of day to the hundredth.
+// for a key sleeps instead of spinning, the window is presented only when the screen changed, and the clock
+// reads the time of day to the hundredth.
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/BellTone.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -14,6 +16,19 @@
 #include <ctime>
 #include <string>
 #include <thread>
+
+namespace {
+// Every frame the window shows, counted here: this program's SDL_RenderPresent stands before the library's
+// and hands each call on to it.
+int presentedFrames = 0;
+} // namespace
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    ++presentedFrames;
+    static const auto real =
+        reinterpret_cast<void (*)(SDL_Renderer*)>(::dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    real(renderer);
+}
 
 namespace delvaro::sdl {
 namespace {
@@ -83,6 +98,33 @@ TEST_F(SdlBackendTest, APauseLastsAsLongAsAskedAndKeepsTheKeysTypedMeanwhile) {
         EXPECT_EQ(keys.pop(), "p");
         EXPECT_TRUE(keys.empty());
     }
+}
+
+TEST_F(SdlBackendTest, TheWindowIsPresentedOnlyWhenTheScreenChanged) {
+    SdlBackend backend;
+    Screen screen;
+    KeyBuffer keys;
+    const int before = presentedFrames;
+    backend.pollEvents(screen, keys); // the first frame, which shows the window
+    EXPECT_EQ(presentedFrames - before, 1);
+    // Showing it queued the window's own events, after which the picture is drawn again once.
+    backend.pollEvents(screen, keys);
+    EXPECT_EQ(presentedFrames - before, 2);
+    // Waits of every kind with the same screen show nothing new.
+    for (int round = 0; round < 5; ++round) backend.pollEvents(screen, keys);
+    backend.pauseFor(screen, keys, 0.05);
+    pushLetter('k');
+    backend.waitForKey(screen, keys);
+    EXPECT_EQ(keys.pop(), "k");
+    EXPECT_EQ(presentedFrames - before, 2);
+
+    screen.locateText(1, 1);
+    screen.printItem("x", Separator::Stay);
+    backend.pollEvents(screen, keys);
+    EXPECT_EQ(presentedFrames - before, 3);
+    backend.pollEvents(screen, keys);
+    backend.pauseFor(screen, keys, 0.05);
+    EXPECT_EQ(presentedFrames - before, 3);
 }
 
 TEST_F(SdlBackendTest, ACharacterTheFontLacksRingsTheBell) {
