@@ -152,9 +152,6 @@ async function reloadAndCountStarts(page) {
   return Number(await page.evaluate(() => sessionStorage.getItem('delvaro-test-starts')));
 }
 
-// The lock file that a save leaves beside the score file, as on the desktop.
-const noBytes = Buffer.alloc(0);
-
 const storedFiles = web.storedFiles;
 
 describe('DELVARO in a browser', () => {
@@ -313,8 +310,7 @@ describe('DELVARO in a browser', () => {
       await web.untilWaiting(page);
       assert.deepEqual(await downloadedScoreFile(page), loaded);
       // The table it replaced is kept as the backup, the page says so, and the backup can be downloaded.
-      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': loaded, '/delvaro/DELVARO.Dat.bak': before,
-        '/delvaro/DELVARO.Dat.lock': noBytes });
+      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': loaded, '/delvaro/DELVARO.Dat.bak': before });
       assert.equal(await page.textContent('#status [data-topic="control"]'),
         'DELVARO.Dat is the score file now. The table it replaced is kept as DELVARO.Dat.bak.');
       assert.deepEqual(await downloadedBackup(page), before);
@@ -338,8 +334,7 @@ describe('DELVARO in a browser', () => {
       assert.deepEqual(warnings.filter((line) => line.includes('is damaged')), [`delvaro: loadScoreTable: ${notice}`]);
       assert.equal(await page.textContent('#status [data-topic="game"]'), notice);
       const replaced = Buffer.from('"ANN",1,0,12,95,20,2105\r\n', 'latin1');
-      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': damaged, '/delvaro/DELVARO.Dat.bak': replaced,
-        '/delvaro/DELVARO.Dat.lock': noBytes });
+      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': damaged, '/delvaro/DELVARO.Dat.bak': replaced });
       assert.deepEqual(await downloadedScoreFile(page), damaged);
 
       // A Beginner game lost at 10:00:30 by Dee, a name the table does not have yet.
@@ -368,7 +363,7 @@ describe('DELVARO in a browser', () => {
       const saved = Buffer.from(
         '"ANN",1,0,12,95,20,2105\r\n"BOB",0,1,3,40,.001,0\r\n"Dee",0,1,0,30,.001,0\r\n', 'latin1');
       assert.deepEqual(await storedFiles(page),
-        { '/delvaro/DELVARO.Dat': saved, '/delvaro/DELVARO.Dat.bak': damaged, '/delvaro/DELVARO.Dat.lock': noBytes });
+        { '/delvaro/DELVARO.Dat': saved, '/delvaro/DELVARO.Dat.bak': damaged });
       assert.deepEqual(await downloadedScoreFile(page), saved);
       assert.deepEqual(await downloadedBackup(page), damaged);
       // A new start reads the saved table with no word about damage.
@@ -377,7 +372,7 @@ describe('DELVARO in a browser', () => {
       await web.untilWaiting(page);
       assert.deepEqual(warnings, []);
       assert.deepEqual(await storedFiles(page),
-        { '/delvaro/DELVARO.Dat': saved, '/delvaro/DELVARO.Dat.bak': damaged, '/delvaro/DELVARO.Dat.lock': noBytes });
+        { '/delvaro/DELVARO.Dat': saved, '/delvaro/DELVARO.Dat.bak': damaged });
     });
 
   test('on the board, Alt and Ctrl with the commands\' keys, the arrows and Enter change no pixel', async () => {
@@ -469,8 +464,7 @@ describe('DELVARO in a browser', () => {
       await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
       await web.untilWaiting(page);
       const restored = await storedFiles(page);
-      assert.deepEqual(restored, { '/delvaro/DELVARO.Dat': everyByte, '/delvaro/DELVARO.Dat.bak': newer,
-        '/delvaro/DELVARO.Dat.lock': noBytes });
+      assert.deepEqual(restored, { '/delvaro/DELVARO.Dat': everyByte, '/delvaro/DELVARO.Dat.bak': newer });
 
       // A copy that is not one, or one whose file has no bytes: the game waits for the stored folder.
       for (const copy of ['{"/delvaro/DELVARO.Dat"', '{"/delvaro/DELVARO.Dat":{"time":0,"mode":33206}}']) {
