@@ -303,6 +303,38 @@ describe('the page', () => {
       }
     });
 
+  test('the worker is registered after the first frame; a browser that does not promise to keep the storage ' +
+       'is said to', async () => {
+    for (const promised of [false, true]) {
+      const browser = await web.launchBrowser();
+      try {
+        await browser.context.addInitScript((answer) => {
+          window.registeredAt = null;
+          const register = ServiceWorkerContainer.prototype.register;
+          ServiceWorkerContainer.prototype.register = function (...options) {
+            window.registeredAt = performance.now();
+            return register.apply(this, options);
+          };
+          StorageManager.prototype.persisted = () => Promise.resolve(false);
+          StorageManager.prototype.persist = () => Promise.resolve(answer);
+        }, promised);
+        const page = await openTab(browser.context);
+        await page.waitForFunction(() => window.delvaroProgress.serviceWorker === 'registered' &&
+                                         window.delvaroProgress.persisted !== undefined);
+        const times = await page.evaluate(() => [window.delvaroProgress.firstFrameAt, window.registeredAt]);
+        assert.ok(times[1] > times[0], `registered at ${times[1]} ms, the first frame at ${times[0]} ms`);
+        const warning = await page.evaluate(() => {
+          const line = document.querySelector('#status [data-topic="persist"]');
+          return line ? line.textContent : null;
+        });
+        assert.equal(warning, promised ? null : 'This browser may clear the scores (for example after some days ' +
+          'without a visit): Download scores keeps them.', `persist() answered ${promised}`);
+      } finally {
+        await browser.close();
+      }
+    }
+  });
+
   test('opened as a file, the page says that it must be served and how', async () => {
     const browser = await web.launchBrowser();
     try {

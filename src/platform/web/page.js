@@ -439,6 +439,7 @@ var delvaroPage = (function () {
     storage.persisted().then(function (kept) {
       return kept || storage.persist();
     }).then(function (kept) {
+      progress.persisted = kept;
       if (!kept) warn();
     }, warn);
   }
