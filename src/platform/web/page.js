@@ -190,10 +190,13 @@ var delvaroPage = (function () {
   // they sound follow one another, but at most one waits behind the one playing.
   function ringBell() {
     progress.bells++;
-    if (!audio || audio.state !== 'running') return;
+    // A context the first key has just made may still be starting: the tone begins as soon as it runs.
+    if (!audio || audio.state === 'closed') return;
     if (!bellSound) bellSound = makeBellSound();
     var now = audio.currentTime;
-    if (bellsEndAt - now > BELL_SECONDS) return;
+    // (Within a microsecond: the end of the one playing less its start is a quarter second only to
+    // rounding.)
+    if (bellsEndAt - now > BELL_SECONDS + 1e-6) return;
     var source = audio.createBufferSource();
     source.buffer = bellSound;
     source.connect(audio.destination);
