@@ -393,7 +393,7 @@ var delvaroStorage = (function () {
       // A save the last visit kept in the copy, which IndexedDB never took: it is stored now.
       page.progress.storage = 'storing';
       markChecked();
-      storeState(startedOn, null);
+      storeState(startedOn, null, { unlessStoredSince: true });
       return;
     }
     // IndexedDB holds another folder: the game starts again on it, with nothing of this start kept.
@@ -412,8 +412,11 @@ var delvaroStorage = (function () {
 
   // Stores a state of the folder: in the copy at once, then in IndexedDB under the lock (held already,
   // when release is given). A state IndexedDB has a newer sequence number than (another tab stored a save
-  // that this one did not see) goes on top of it with the next number.
-  function storeState(state, release) {
+  // that this one did not see) goes on top of it with the next number; with unlessStoredSince, it gives
+  // way instead, and the folder takes the stored one (a copy found newer at the start, which a tab that
+  // saved since has already merged).
+  function storeState(state, release, options) {
+    var unlessStoredSince = !!(options && options.unlessStoredSince);
     folderSequence = state.sequence;
     storedState = folderState();
     writeCopy(state);
@@ -427,6 +430,17 @@ var delvaroStorage = (function () {
     var stored = new Promise(function (resolve, reject) {
       var write = function (unlock) {
         readStored().then(function (current) {
+          if (current.sequence >= state.sequence && unlessStoredSince) {
+            if (!openSave && folderState() === storedState) {
+              makeFolderHold(current.files);
+              folderSequence = current.sequence;
+              storedState = folderState();
+              writeCopy(current);
+              page.filesChanged();
+            }
+            state = current;
+            return null;
+          }
           if (current.sequence >= state.sequence) {
             state = { sequence: current.sequence + 1, files: state.files };
             folderSequence = state.sequence;
