@@ -11,7 +11,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$repo/build-fuzz}
 seconds=${DELVARO_FUZZ_SECONDS:-30}
 targets=(${DELVARO_FUZZ_TARGETS:-fuzz_score_file fuzz_score_round_trip fuzz_text_answer fuzz_number_answer
-    fuzz_number_text})
+    fuzz_number_text fuzz_replay_file})
 
 # What the normal build needs, then clang with its libFuzzer and sanitizer runtimes.
 "$repo/scripts/setup.sh" fuzz

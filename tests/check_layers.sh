@@ -16,18 +16,19 @@ declare -A may=(
     [platform]=""
     [platform/sdl]="platform"
     [platform/web]="platform"
+    [platform/replay]="platform"
     [minefield]="platform"
     [board]="minefield platform"
     [outcome]=""
     [results]="outcome board minefield platform"
     [scores]="outcome platform"
     [flow]="scores results outcome board minefield platform"
-    # The two entry points build a backend and run the game's flow.
-    [main]="flow scores results outcome board minefield platform platform/sdl"
-    [web-main]="flow scores results outcome board minefield platform platform/web"
+    # The entry points build a backend (and the replay's around it) and run the game's flow: the only
+    # folder that uses both the game and a backend, so that no backend's folder includes the game.
+    [app]="flow scores results outcome board minefield platform platform/sdl platform/web platform/replay"
     [tools]="board minefield platform"
     [bench]="board minefield platform platform/sdl"
-    [fuzz]="scores outcome platform"
+    [fuzz]="scores outcome platform platform/replay"
     [tests/support]="minefield platform"
     [tests/e2e]="platform support"
     [tests/packaging]="platform"
@@ -39,23 +40,25 @@ for library in platform minefield board results scores flow; do
 done
 may[tests/sdl]="platform/sdl platform support"
 may[tests/web]="platform/web platform support"
+# A replay is a whole session: its tests run the whole program.
+may[tests/replay]="platform/replay flow scores results outcome board minefield platform support"
+may[tests/app]="app support"
 
 # Headers generated into the build tree, spelt without a folder, and the folders that may include them.
-declare -A generated=([Version.h]="main web-main")
+declare -A generated=([Version.h]="app")
 
 # The system headers that belong to one backend, and the folders that may include them.
-window_folders="platform/sdl main tests/sdl bench"
+window_folders="platform/sdl tests/sdl bench"
 x11_folders="platform/sdl tests/sdl tests/e2e bench"
-browser_folders="platform/web web-main"
+browser_folders="platform/web"
 # The game's own folders, which never include the libraries of the tests and the tools.
-game_folders="platform platform/sdl platform/web minefield board outcome results scores flow main web-main"
+game_folders="platform platform/sdl platform/web platform/replay minefield board outcome results scores flow app"
 
 folder_of() {
     case $1 in
-    src/main.cpp) echo main ;;
-    src/platform/web/WebMain.cpp) echo web-main ;;
     src/platform/sdl/*) echo platform/sdl ;;
     src/platform/web/*) echo platform/web ;;
+    src/platform/replay/*) echo platform/replay ;;
     src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
     tests/*/*) local rest=${1#tests/}; echo "tests/${rest%%/*}" ;;
     tools/* | bench/* | fuzz/*) echo "${1%%/*}" ;;
@@ -120,7 +123,8 @@ done
 # The libraries' links, as the build has them: a library links only those its folder may include.
 declare -A folder_of_target=(
     [delvaro_platform]=platform [delvaro_sdl]=platform/sdl [delvaro_browser_keys]=platform/web
-    [delvaro_web]=platform/web [delvaro_minefield]=minefield [delvaro_board]=board
+    [delvaro_web]=platform/web [delvaro_replay]=platform/replay [delvaro_command_line]=app
+    [delvaro_minefield]=minefield [delvaro_board]=board
     [delvaro_outcome]=outcome [delvaro_results]=results [delvaro_scores]=scores [delvaro_flow]=flow
 )
 if [[ -n $links ]]; then

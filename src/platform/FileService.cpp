@@ -310,37 +310,31 @@ int createNewFile(const fs::path& file, const fs::path& beside, bool startPrivat
     throw systemFailure(file, EEXIST);
 }
 
-// What the new file takes from the file it stands in for: its owner and group, and its permissions with
-// `addedBits`.
+// What the new file takes from the file it stands in for: its owner, its group and its permissions.
 struct Looks {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t permissions = 0;
 };
 
-// Gives the new file the looks, or says why it cannot have them. The group goes over where the player is in
-// it, the owner only for root (who would otherwise take every shared table). Whatever could not go over, and
-// whatever a file that is not the player's allowed, is held to what the player's umask gives.
+// Gives the new file the looks, or says why it cannot have them. The owner goes over only for root (whose
+// own would otherwise take every shared table), the group where the player is in it. Whatever could not go
+// over, and whatever a file that is not the player's allowed, is held to what the player's umask gives.
 std::optional<std::string> giveLooks(int descriptor, const Looks& looks) {
     struct stat created {};
     if (::fstat(descriptor, &created) != 0) return std::generic_category().message(errno);
-    const uid_t player = ::geteuid();
+    bool ownerKept = created.st_uid == looks.owner;
     bool groupCarried = created.st_gid == looks.group;
-    if (player == 0) {
-        if ((created.st_uid != looks.owner || !groupCarried) &&
-            ::fchown(descriptor, looks.owner, looks.group) != 0)
-            return "the new file cannot take the old one's owner: " + std::generic_category().message(errno);
-        groupCarried = true;
-    } else if (!groupCarried) {
-        groupCarried = ::fchown(descriptor, static_cast<uid_t>(-1), looks.group) == 0;
-    }
+    // Root may be refused too (a network file system that maps root to nobody): the rules of any user then.
+    if (::geteuid() == 0 && !(ownerKept && groupCarried) &&
+        ::fchown(descriptor, looks.owner, looks.group) == 0)
+        ownerKept = groupCarried = true;
+    if (!groupCarried) groupCarried = ::fchown(descriptor, static_cast<uid_t>(-1), looks.group) == 0;
     mode_t permissions = looks.permissions;
-    if (player != 0 && looks.owner != player) {
+    if (!ownerKept || !groupCarried) {
         const mode_t mask = currentUmask();
-        permissions &= static_cast<mode_t>(0666 & ~(mask & 0007));
+        if (!ownerKept) permissions &= static_cast<mode_t>(0666 & ~(mask & 0007));
         if (!groupCarried) permissions &= static_cast<mode_t>(~(mask & 0070));
-    } else if (!groupCarried) {
-        permissions &= static_cast<mode_t>(~(currentUmask() & 0070));
     }
     if (::fchmod(descriptor, permissions) != 0) {
         // Where the file system has no permissions of its own to set (a FAT stick), the new file already has
@@ -401,6 +395,7 @@ Replacement replaceWith(const fs::path& file, const Destination& destination, st
     return replacement;
 }
 
+// The looks of the file, with `addedBits` among the permissions.
 Looks looksOf(const struct stat& status, mode_t addedBits) {
     return {status.st_uid, status.st_gid, static_cast<mode_t>((status.st_mode & 0777) | addedBits)};
 }

@@ -311,10 +311,7 @@ void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
                          " before the next save replaces it");
 }
 
-namespace {
-
-void saveWithChanges(ScoreTable& table, const std::filesystem::path& file,
-                     const std::vector<GameChanges>& changes) {
+void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const GameChanges& changes) {
     if (table.fileCondition == ScoreFileCondition::Unread) {
         throw RuntimeFailure(file.string() +
                              ": not replaced, since the game could not read it when it started");
@@ -343,7 +340,7 @@ void saveWithChanges(ScoreTable& table, const std::filesystem::path& file,
                                         " kept, and the file is copied to " + backup.string() +
                                         " before this save replaces it");
         }
-        for (const GameChanges& game : changes) redoChanges(next, game);
+        redoChanges(next, changes);
     }
     checkNumbers(next, file);
     const std::string text = scoreFileText(next);
@@ -360,21 +357,6 @@ void saveWithChanges(ScoreTable& table, const std::filesystem::path& file,
     if (lock.problem()) reportNotice(kSaveStep, *lock.problem());
     if (backupNote) reportNotice(kSaveStep, *backupNote);
     if (replacement.note) reportNotice(kSaveStep, *replacement.note);
-}
-
-} // namespace
-
-void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const GameChanges& changes) {
-    std::vector<GameChanges> games = table.unsavedChanges;
-    games.push_back(changes);
-    try {
-        saveWithChanges(table, file, games);
-    } catch (const RuntimeFailure&) {
-        // The table in memory holds them all; a later save that finds another game's table does them again.
-        table.unsavedChanges = std::move(games);
-        throw;
-    }
-    table.unsavedChanges.clear();
 }
 
 } // namespace delvaro

@@ -1,6 +1,7 @@
 // The score file DELVARO.Dat: one CR LF line a row, a quoted name and six numbers, read and written here.
 #pragma once
 
+#include "outcome/GameOutcome.h"
 #include "scores/ScoreTable.h"
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace delvaro {
 
@@ -17,6 +19,15 @@ inline constexpr std::size_t kLargestScoreFile = 1024 * 1024;
 // A damaged file longer than this is not copied to the backup file (a sparse file can claim any size), and
 // so is not replaced: the player moves it away.
 inline constexpr std::size_t kLargestBackup = 16 * kLargestScoreFile;
+
+// What one game did to the table it read: the named result the score-table step merged in (none when no
+// name was given) and the names deleted at the prompt after it, in order. A save does them again to the
+// file as it stands when another game has replaced it since it was read.
+struct GameChanges {
+    std::string playerName;
+    GameOutcome outcome; // with the start time of the game, as the merge takes it
+    std::vector<std::string> deletedNames;
+};
 
 // The file's bytes for a table. A name goes between double quotes; one that holds a double quote itself is
 // written bare, as the reader takes a name without quotes; one that neither form holds as it is (a line
@@ -47,9 +58,8 @@ void loadScoreTable(ScoreTable& table, const std::filesystem::path& file);
 // file is written as it is. A table from a damaged file first has that file (the one read, and no other)
 // copied to its backup file; one from a file that could not be read, or that holds a number the file cannot
 // hold, is not saved at all. Any save that does not happen is a RuntimeFailure naming the file and the
-// reason, and the old file stays as it was; the game's changes are then kept with the table (unsavedChanges)
-// and done again by its next save that finds another game's table. A save that landed but may not last (its
-// folder not flushed), or that went on without the lock, says so on standard error.
+// reason, and the old file stays as it was. A save that landed but may not last (its folder not flushed), or
+// that went on without the lock, says so on standard error.
 void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const GameChanges& changes = {});
 
 } // namespace delvaro

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace delvaro {
 
@@ -33,15 +32,6 @@ enum class ScoreFileCondition {
     Unread,  // there, but it could not be read: no save replaces it
 };
 
-// What one game did to the table it read: the named result the score-table step merged in (none when no
-// name was given) and the names deleted at the prompt after it, in order. A save does them again to the
-// file as it stands when another game has replaced it since it was read.
-struct GameChanges {
-    std::string playerName;
-    GameOutcome outcome; // with the start time of the game, as the merge takes it
-    std::vector<std::string> deletedNames;
-};
-
 struct ScoreTable {
     static constexpr int tableCapacity = 10;
 
@@ -52,8 +42,6 @@ struct ScoreTable {
     // The score file the table was last read from or saved to (no file, where there was none), so that a
     // save can tell whether another game has saved since; nothing for a table that never came from the file.
     std::optional<FileIdentity> readFrom;
-    // What earlier games of this run did to the table whose saves failed, oldest first.
-    std::vector<GameChanges> unsavedChanges;
 };
 
 // True when the names are equal once ASCII letters are folded to upper case; nothing is trimmed.

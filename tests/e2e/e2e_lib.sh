@@ -8,6 +8,8 @@
 #   delvaro, screen_check, close_window   the programs; output_dir may be empty
 #   faketime_library (optional)           libfaketime.so.1, for use_fake_clock
 #   field_plan (whole games only)         delvaro_field_plan, for plan_games and expect_view
+#   window_name (optional)                the window's title as a pattern, when it is not DELVARO alone
+#   delvaro_arguments (optional array)    the game's arguments for start_game
 # and then calls start_display once. A script that starts the game otherwise than start_game does (through
 # an installed launcher, say) leaves delvaro unset and calls launch_game itself; one that sets an EXIT trap
 # of its own calls stop_session and removes $work in it.
@@ -20,6 +22,7 @@ game_pid=
 window=
 run_dir=
 clock_file=
+delvaro_arguments=()
 
 # Ends the game and the display, if they are still running.
 stop_session() {
@@ -118,7 +121,7 @@ start_game() {
         clock_environment=(LD_PRELOAD="$faketime_library" FAKETIME_TIMESTAMP_FILE="$clock_file"
             FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC)
     fi
-    launch_game "$run_dir" "${clock_environment[@]}" "$delvaro"
+    launch_game "$run_dir" "${clock_environment[@]}" "$delvaro" "${delvaro_arguments[@]}"
 }
 
 # launch_game DIR [ENV_ARGUMENT]... COMMAND [ARG]...: runs COMMAND through env (so with the options and
@@ -129,7 +132,7 @@ launch_game() {
     shift
     (cd "$dir" && export SDL_AUDIODRIVER=dummy && exec env "$@") 2>"$work/game.log" &
     game_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^DELVARO$' | head -n 1) ||
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name "${window_name:-^DELVARO\$}" | head -n 1) ||
         fail "the game's window did not appear"
     [[ -n $window ]] || fail "the game's window did not appear"
     # No window manager here: focus the window directly (windowactivate would need one).

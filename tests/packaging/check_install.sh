@@ -71,7 +71,7 @@ man)
     done
     # shellcheck disable=SC2088 # the page shows the folder with a literal tilde
     for wanted in DELVARO.Dat DELVARO.Dat.bak 'CR LF' WIN LOSS FOUND TIME POINTS AVG Magnetic F11 \
-        'status 0' '~/.local/share/delvaro'; do
+        'status 0' '~/.local/share/delvaro' --record --replay --speed; do
         grep -qF -- "$wanted" <<<"$text" || fail "the page never mentions $wanted"
     done
     # whatis and apropos find the page by its NAME line.

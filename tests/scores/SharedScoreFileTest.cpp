@@ -17,9 +17,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/capability.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,31 +109,6 @@ TEST_F(SharedScoreFile, TheSameGamesResultGoesIntoTheRowTheOtherGameChanged) {
     mergeAndSave(first, file, "ANN", lostGame(1, 5, 5));
     mergeAndSave(second, file, "Ann", lostGame(2, 10, 25));
     EXPECT_EQ(readBytes(file), "\"ANN\",1,2,15,125,35,2800\r\n");
-}
-
-TEST_F(SharedScoreFile, AResultWhoseSaveFailedIsDoneAgainByTheNextSave) {
-    writeBytes(file, kAnnLine);
-    ScoreTable table;
-    loadScoreTable(table, file);
-    // Bo's save fails: a FIFO stands in the file's place.
-    fs::remove(file);
-    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    EXPECT_EQ(capturedSave([&] { mergeAndSave(table, file, "Bo", lostGame(2, 4, 40)); }),
-              "failed: " + file.string() +
-                  ": not a regular file; not replaced, since it changed after the game read it and cannot be "
-                  "read again");
-    // Another game then leaves its table there, and this game's next result is saved into it with Bo's.
-    fs::remove(file);
-    writeBytes(file, "\"Cy\",0,1,3,10,9,9000\r\n");
-    mergeAndSave(table, file, "Dee", lostGame(0, 2, 10));
-    const std::string expected =
-        "\"Cy\",0,1,3,10,9,9000\r\n\"Dee\",0,1,0,10,2,2000\r\n\"Bo\",0,1,2,40,4,1000\r\n";
-    EXPECT_EQ(readBytes(file), expected);
-    EXPECT_TRUE(table.unsavedChanges.empty());
-    // Once saved they are not done again.
-    writeBytes(file, expected);
-    saveScoreTable(table, file);
-    EXPECT_EQ(readBytes(file), expected);
 }
 
 TEST_F(SharedScoreFile, TenGamesSavingAtOnceKeepEveryRow) {
@@ -730,6 +707,48 @@ TEST_F(OtherUsers, RootsSaveKeepsTheFilesOwnerGroupAndMode) {
     loadScoreTable(table, file);
     mergeAndSave(table, file, "Cy", lostGame(0, 1, 10));
     EXPECT_EQ(ownerAndMode(file), "23453:23450 0640");
+    EXPECT_EQ(readBytes(file), kAnnLine + "\"Cy\",0,1,0,10,1,1000\r\n");
+}
+
+TEST_F(OtherUsers, RootThatMayNotGiveFilesAwaySavesAsAnyUserWould) {
+    // As on a network file system that maps root to nobody: root, but without the power to change owners.
+    const fs::path folder = sharedFolder(0755);
+    const fs::path file = folder / std::string(kScoreFileName);
+    writeBytes(file, kAnnLine);
+    ASSERT_EQ(::chown(file.c_str(), kPartner.id, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        std::string problems;
+        if (::syscall(SYS_capget, &header, data) != 0) problems = "no capget\n";
+        data[0].effective &= ~(1u << CAP_CHOWN);
+        if (problems.empty() && ::syscall(SYS_capset, &header, data) != 0) problems = "no capset\n";
+        ::umask(022);
+        if (problems.empty()) {
+            ScoreTable table;
+            loadScoreTable(table, file);
+            problems = expectEqual(
+                "the save", capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 1, 10)); }), "");
+        }
+        (void)!::write(report[1], problems.data(), problems.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string problems;
+    char buffer[512];
+    for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        problems.append(buffer, static_cast<std::size_t>(count));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(problems, "");
+    // Neither owner nor group went over: the umask 022 takes the group's and others' writing.
+    EXPECT_EQ(ownerAndMode(file), "0:0 0644");
     EXPECT_EQ(readBytes(file), kAnnLine + "\"Cy\",0,1,0,10,1,1000\r\n");
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The browser build played in Debian's headless Chromium: installs what is missing (emscripten, chromium,
 # the pinned driver from package-lock.json), builds the static site with scripts/web.sh and runs the
-# browser tests on it: the game played (browser.test.js), its score file across tabs and closes
-# (storage.test.js), the page around it (page.test.js) and the web server (server.test.js). The e2e
-# tools they use (the field plan and the screen check) come from the native test build given.
+# browser tests on it: the game played (browser.test.js), its replays (replay.test.js), its score file
+# across tabs and closes (storage.test.js), the page around it (page.test.js) and the web server
+# (server.test.js). The native tools they use (the field plan, the screen check and the replays' recorder
+# and player) come from the native test build given.
 #
 # usage: tests/web/run.sh NATIVE_TEST_BUILD
 set -euo pipefail
@@ -18,4 +19,5 @@ npm ci --no-audit --no-fund --loglevel=error
 DELVARO_WEB_SITE=$repo/build-web/site \
     DELVARO_FIELD_PLAN=$native/tests/e2e/delvaro_field_plan \
     DELVARO_SCREEN_CHECK=$native/tests/e2e/delvaro_screen_check \
-    node --test browser.test.js storage.test.js page.test.js server.test.js
+    DELVARO_REPLAY_FRAMES=$native/tests/replay/delvaro_replay_frames \
+    node --test browser.test.js replay.test.js storage.test.js page.test.js server.test.js

@@ -308,6 +308,10 @@ void SdlBackend::setWindowIcon(const std::uint8_t* rgba, int side) {
     SDL_FreeSurface(icon);
 }
 
+void SdlBackend::setWindowTitle(const char* title) {
+    SDL_SetWindowTitle(window_.get(), title);
+}
+
 void SdlBackend::soundBell() {
     bell_.ring();
 }

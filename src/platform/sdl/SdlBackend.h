@@ -40,6 +40,8 @@ class SdlBackend final : public Backend {
 
     // The window's icon: side x side pixels of red, green, blue and alpha bytes, row by row.
     void setWindowIcon(const std::uint8_t* rgba, int side);
+    // The window's title: DELVARO, or what a playback says of itself.
+    void setWindowTitle(const char* title);
 
   private:
     struct SdlDeleter {

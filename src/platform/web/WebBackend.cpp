@@ -22,6 +22,10 @@ EM_JS(void, ringPageBell, (), { delvaroPage.ringBell(); });
 EM_JS(double, pageTimeOfDay, (), { return delvaroPage.hundredthsSinceMidnight(); });
 EM_JS(void, keepStoredFilesCurrent, (), { delvaroPage.storeIfChanged(); });
 EM_JS(int, pageIsClosing, (), { return delvaroPage.isClosing() ? 1 : 0; });
+EM_JS(void, pageGameEnded, (), { delvaroPage.gameEnded(); });
+EM_JS(void, pageReplayState, (const char* title, const char* line),
+      { delvaroReplay.showState(UTF8ToString(title), UTF8ToString(line)); });
+EM_JS(void, pageReplayEnded, (), { delvaroReplay.playbackEnded(); });
 EM_ASYNC_JS(void, sleepUntilKeyDown, (), { await delvaroPage.nextKeyDown(); });
 EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(milliseconds); });
 // Resolves once this tab holds the browser's lock on the stored folder and the folder is the stored one.
@@ -45,6 +49,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_up(const char* code, const char*
 }
 
 namespace delvaro::web {
+
+void tellPageTheGameEnded() {
+    pageGameEnded();
+}
+
+void showReplayState(const std::string& title, const std::string& line) {
+    pageReplayState(title.c_str(), line.c_str());
+}
+
+void endPageReplay() {
+    pageReplayEnded();
+}
 
 WebBackend::WebBackend() : canvasPixels_(new std::uint32_t[kCanvasPixelCount]) {
     pageBackend = this;

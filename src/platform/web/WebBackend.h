@@ -8,9 +8,23 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace delvaro::web {
+
+// Tells the page that the program has ended, so that it stores the score file and offers a new start.
+void tellPageTheGameEnded();
+
+// The page's replays (replay.js): where it finds the session's replay to download, and the replay it was
+// asked to play, which it puts in the module's file system before the game starts.
+inline constexpr const char* kSessionReplayFile = "/replays/session.replay";
+inline constexpr const char* kReplayToPlayFile = "/replays/to-play.replay";
+inline constexpr const char* kReplayToPlayName = "/replays/to-play.name";
+// What a playback says of itself on the page: the title and the line under the canvas.
+void showReplayState(const std::string& title, const std::string& line);
+// The playback is over: the page starts again with a game of the player's own.
+void endPageReplay();
 
 class WebBackend final : public Backend {
   public:

@@ -1,0 +1,113 @@
+// DELVARO's entry point in a browser: the page has loaded the stored score file before this runs. Every
+// session is recorded, for the page's "Download replay"; a replay the page was given to play is played
+// back instead, on a copy of its score file, with the stored folder left as it is.
+#include "Version.h"
+#include "flow/Program.h"
+#include "platform/Console.h"
+#include "platform/FileService.h"
+#include "platform/replay/PlaybackBackend.h"
+#include "platform/replay/RecordingBackend.h"
+#include "platform/web/WebBackend.h"
+#include "scores/ScoreFile.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace replay = delvaro::replay;
+namespace web = delvaro::web;
+
+// The folder that page.js keeps in the browser's storage.
+constexpr const char* kStoredFolder = "/delvaro";
+constexpr const char* kReplayTitle = "DELVARO replay";
+
+std::string atLine(const std::string& name, int line, const std::string& what) {
+    return name + ": line " + std::to_string(line) + ": " + what;
+}
+
+// The game of the player's own, written down as it goes. A replay that cannot be written is no reason not
+// to play: the game then runs without it.
+int playAndRecord(web::WebBackend& backend) {
+    const std::string scoreFile(delvaro::kScoreFileName);
+    int replayFile = -1;
+    try {
+        ::mkdir("/replays", 0700);
+        replayFile = replay::createReplayFile(web::kSessionReplayFile);
+    } catch (const replay::ReplayFileError& error) {
+        std::fprintf(stderr, "delvaro: %s: %s\n", web::kSessionReplayFile, error.what());
+        delvaro::Console console(backend);
+        return delvaro::runProgram(console, scoreFile);
+    }
+    replay::RecordingBackend recorder(
+        backend, replayFile, replay::readScoresAtStart(scoreFile, delvaro::kLargestScoreFile),
+        std::string("recorded by delvaro ") + delvaro::kVersion + " in a browser");
+    delvaro::Console console(recorder);
+    const int status = delvaro::runProgram(console, scoreFile);
+    recorder.finish();
+    return status;
+}
+
+// Plays the replay back; false when it was refused before it began, after saying why.
+bool playBack(web::WebBackend& backend, const std::string& name, const std::string& text) {
+    replay::ReplayRead parsed = replay::parseReplay(text);
+    if (!parsed.replay) {
+        web::showReplayState("DELVARO",
+                             "Not played: " + atLine(name, parsed.problem.line, parsed.problem.what));
+        return false;
+    }
+    std::optional<replay::PlaybackScores> scores;
+    try {
+        scores.emplace(parsed.replay->scores, std::string(delvaro::kScoreFileName));
+    } catch (const replay::ReplayFileError& error) {
+        web::showReplayState("DELVARO", std::string("Not played: ") + error.what());
+        return false;
+    }
+    web::showReplayState(kReplayTitle, "Playing " + name + ". Esc or Q stops it.");
+    replay::PlaybackBackend playback(backend, std::move(*parsed.replay), 1);
+    playback.onEnded = [&](const std::optional<replay::ReplayProblem>& cutShort) {
+        const std::string line = cutShort ? atLine(name, cutShort->line, cutShort->what) + ". Press a key."
+                                          : "The replay of " + name + " has ended. Press a key.";
+        web::showReplayState("DELVARO replay: ended, press a key", line);
+    };
+    delvaro::Console console(playback);
+    try {
+        delvaro::runProgram(console, scores->scoreFile());
+        playback.finishGame();
+        playback.holdLastPicture();
+    } catch (const replay::PlaybackStopped&) {
+        // Stopped by the viewer, or cut short and held until a key.
+    } catch (const replay::ReplayMismatch& mismatch) {
+        web::showReplayState("DELVARO replay: refused, press a key",
+                             "Refused: " + atLine(name, mismatch.line(), mismatch.what()) + ". Press a key.");
+        playback.holdLastPicture();
+    }
+    return true;
+}
+
+} // namespace
+
+int main() {
+    // The game keeps its score file in the current directory, as on the desktop.
+    if (chdir(kStoredFolder) != 0) chdir("/");
+    const delvaro::FileRead toPlay =
+        delvaro::readWholeFile(web::kReplayToPlayFile, replay::kLargestReplayFile);
+    int status = 0;
+    {
+        web::WebBackend backend;
+        if (toPlay.outcome == delvaro::FileRead::Outcome::Read) {
+            const delvaro::FileRead name = delvaro::readWholeFile(web::kReplayToPlayName, 1024);
+            ::unlink(web::kReplayToPlayFile);
+            if (playBack(backend, name.bytes.empty() ? "the replay" : name.bytes, toPlay.bytes)) {
+                web::endPageReplay();
+                return 0;
+            }
+        }
+        status = playAndRecord(backend);
+    }
+    web::tellPageTheGameEnded();
+    return status;
+}
