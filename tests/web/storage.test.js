@@ -77,7 +77,9 @@ async function playToDeletionPrompt(page, name) {
 function namesIn(bytes) {
   if (bytes === null || bytes === undefined) return [];
   return bytes.toString('latin1').split('\r\n').filter((line) => line !== '').map((line) => {
-    const match = line.match(/^"([^"]*)",(-?[0-9.]+,){5}-?[0-9.]+$/);
+    // Six numbers in the game's digit form: fixed, or with an exponent (1.5E+07).
+    const number = '-?[0-9.]+(?:E[+-][0-9]+)?';
+    const match = line.match(new RegExp(`^"([^"]*)",(?:${number},){5}${number}$`));
     assert.ok(match, `a whole record: ${JSON.stringify(line)}`);
     return match[1];
   });
@@ -170,7 +172,7 @@ describe('the score file across tabs and closes', () => {
         const next = await openTab(browser.context);
         const table = await web.downloadedScoreFile(next);
         assert.deepEqual(sorted(namesIn(table)), sorted([...before, name]),
-          `${how} ${milliseconds} ms after the Enter`);
+          `${how} ${milliseconds} ms after the Enter: ${JSON.stringify(table && table.toString('latin1'))}`);
         // IndexedDB has it too once the new tab has started: it was stored there before the close, or the
         // new tab found the copy newer and stored it.
         await next.waitForFunction(() => ['loaded', 'saved'].includes(window.delvaroProgress.storage));
