@@ -209,7 +209,8 @@ describe('the page', () => {
       });
       const version = fs.readFileSync(path.join(site, 'sw.js'), 'utf8').match(/CACHE_PREFIX \+ '([0-9a-f]+)'/)[1];
       assert.deepEqual(cached, { names: [`delvaro-site-${version}`], files: ['/', '/delvaro.js', '/delvaro.wasm',
-        '/icon-192.png', '/icon-512.png', '/icon.png', '/index.html', '/manifest.webmanifest', '/page.css', '/start.js'] });
+        '/icon-192.png', '/icon-512.png', '/icon.png', '/index.html', '/manifest.webmanifest', '/page.css', '/start.js',
+        '/touch.css', '/touch.js'] });
 
       // A return visit: nothing of the site is asked of the server but the worker itself, and that only to
       // be told it has not changed.

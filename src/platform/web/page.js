@@ -109,8 +109,12 @@ var delvaroPage = (function () {
 
   // Places the canvas on the stage as it now is. Anything that changes the stage's size calls it.
   function layOutCanvas() {
+    var ratio = window.devicePixelRatio || 1;
+    // Hook: on a touch screen, touch.js sizes the picture to the room its key pad leaves, and the stage
+    // centres it (page.css).
+    if (window.delvaroTouch && window.delvaroTouch.layOutPicture(canvas, stage, ratio)) return;
     var box = stage.getBoundingClientRect();
-    var place = canvasPlacement(box.width, box.height, window.devicePixelRatio || 1);
+    var place = canvasPlacement(box.width, box.height, ratio);
     canvas.style.left = place.left + 'px';
     canvas.style.top = place.top + 'px';
     canvas.style.width = place.width + 'px';
@@ -127,6 +131,8 @@ var delvaroPage = (function () {
   function putPixels(pointer) {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
     context.putImageData(new ImageData(bytes, SCREEN_WIDTH, SCREEN_HEIGHT), 0, 0);
+    // Hook: touch.js copies the frame to its fitted picture, when it shows one.
+    if (window.delvaroTouch) window.delvaroTouch.pictureDrawn(canvas);
   }
 
   function showPixels(pointer) {

@@ -11,8 +11,8 @@ endforeach()
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 get_filename_component(module_folder ${MODULE} DIRECTORY)
-file(COPY ${SOURCE}/index.html ${SOURCE}/start.js ${SOURCE}/page.css ${SOURCE}/manifest.webmanifest
-     DESTINATION ${SITE})
+file(COPY ${SOURCE}/index.html ${SOURCE}/start.js ${SOURCE}/page.css ${SOURCE}/touch.js ${SOURCE}/touch.css
+     ${SOURCE}/manifest.webmanifest DESTINATION ${SITE})
 file(COPY ${MODULE} ${module_folder}/delvaro.wasm DESTINATION ${SITE})
 execute_process(COMMAND ${MAKE_ICON} 64 ${SITE}/icon.png 192 ${SITE}/icon-192.png 512 ${SITE}/icon-512.png
                 RESULT_VARIABLE icon_result)
@@ -20,8 +20,8 @@ if(NOT icon_result EQUAL 0)
     message(FATAL_ERROR "the icon generator failed: ${icon_result}")
 endif()
 
-set(files index.html start.js page.css delvaro.js delvaro.wasm manifest.webmanifest icon.png icon-192.png
-    icon-512.png)
+set(files index.html start.js page.css touch.js touch.css delvaro.js delvaro.wasm manifest.webmanifest icon.png
+    icon-192.png icon-512.png)
 set(digests "")
 set(listed "'./'")
 foreach(file ${files})
