@@ -1,5 +1,5 @@
 // The page around the game in Debian's headless Chromium: under the strict policy the server sends, with no
-// violation; the canvas's box on whole device pixels at every ratio and shown whole in a small window; the
+// violation, on the desktop and by touch; the canvas's box on whole device pixels at every ratio and shown whole in a small window; the
 // game started and played offline after one visit, a return visit loading nothing it has, a new build
 // taken at the visit after it is found; controls that never keep the focus; the page opened as a file; the
 // bell's wave itself, also when the page's key queue overflows; F11 and Alt+Enter kept from the browser.
@@ -108,6 +108,39 @@ describe('the page', () => {
       assert.deepEqual(page.problems, []);
     } finally {
       await browser.close();
+    }
+  });
+
+  test('runs under the policy by touch too: the pad, its style sheet and its picture', async () => {
+    const { chromium } = require('playwright-core');
+    const profile = web.freshProfile();
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: web.chromiumOnPath(), ignoreDefaultArgs: true,
+      args: [...web.chromiumSwitches(profile), 'about:blank'], headless: true,
+      viewport: { width: 412, height: 860 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true,
+    });
+    try {
+      await context.addInitScript(() => {
+        window.violations = [];
+        document.addEventListener('securitypolicyviolation', (event) => {
+          window.violations.push(`${event.violatedDirective} ${event.blockedURI}`);
+        });
+      });
+      const page = await openTab(context);
+      const session = await context.newCDPSession(page);
+      const box = await page.locator('#stage').boundingBox();
+      await session.send('Input.dispatchTouchEvent',
+        { type: 'touchStart', touchPoints: [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }] });
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await session.detach();
+      await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch') &&
+        [...document.styleSheets].some((sheet) => /touch\.css$/.test(sheet.href || '')));
+      assert.deepEqual(await page.evaluate(() => window.violations), []);
+      await expectReference(page, 'startup-help');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
     }
   });
 
