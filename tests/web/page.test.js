@@ -1,9 +1,10 @@
 // The page around the game in Debian's headless Chromium: under the strict policy the server sends, with no
 // violation, on the desktop and by touch; the canvas's box on whole device pixels at every ratio and shown
 // whole in a small window; the game started and played offline after one visit, a return visit loading
-// nothing it has, a new build
-// taken at the visit after it is found; controls that never keep the focus; the page opened as a file; the
-// bell's wave itself, also when the page's key queue overflows; F11 and Alt+Enter kept from the browser.
+// nothing it has, a new build taken at the visit after it is found; the worker registered after the first
+// frame and the word when the browser does not promise to keep the storage; controls that never keep the
+// focus; the page opened as a file; the bell's wave itself, also when the page's key queue overflows; F11
+// and Alt+Enter kept from the browser.
 //
 // usage: node --test tests/web/page.test.js   (DELVARO_WEB_SITE names the site, build-web/site by default)
 'use strict';
