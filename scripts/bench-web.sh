@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version (scripts/web.sh) and measures it in headless Chromium against a bare canvas
+# Builds the browser version (scripts/web.sh) and measures it in headless Chromium against two floors, a
+# page that only fetches, compiles and instantiates delvaro.wasm and fills the canvas, and a bare canvas
 # page, alternating, each run in a fresh browser: first frame, bytes, key to frame, renderer memory and CPU
 # while waiting. Prints one table with the goals beside the figures. Not a test.
 #

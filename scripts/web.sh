@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds DELVARO for the browser and writes the static site build-web/site/ (index.html, delvaro.js,
-# delvaro.wasm, icon.png), which any static web server can serve. Installs what is missing: emscripten,
-# and node only when none is on PATH.
+# Builds DELVARO for the browser and writes the static site build-web/site/ (index.html, its script and
+# styles, delvaro.js, delvaro.wasm, the service worker, the manifest and the icons), which any static web
+# server can serve. Installs what is missing: emscripten, and node only when none is on PATH.
 #
 # usage: scripts/web.sh [--serve [PORT]]
 #   --serve  then serves the site on 127.0.0.1 (port 8080, or PORT; 0 picks a free one) until Ctrl+C
@@ -16,6 +16,12 @@ case ${1:-} in
 --serve)
     serve=true
     port=${2:-8080}
+    # Checked before the build, which takes a while, rather than by the server after it.
+    if ! [[ $port =~ ^[0-9]{1,5}$ ]] || ((10#$port > 65535)); then
+        echo "$0: the port must be a number from 0 to 65535, not '$port'" >&2
+        exit 2
+    fi
+    port=$((10#$port))
     ;;
 *)
     echo "usage: $0 [--serve [PORT]]" >&2

@@ -1,6 +1,7 @@
-// The browser benchmark: DELVARO's static site against a bare canvas page (the floor), alternating, each
-// run in a fresh headless Chromium. Prints one table with the goals beside the figures: navigation start to
-// the first frame on the canvas, the bytes the page loads (as served and as gzip would send them), key to
+// The browser benchmark: DELVARO's static site against two floors, alternating, each run in a fresh headless
+// Chromium: the real floor, a page that only fetches, compiles and instantiates delvaro.wasm and fills the
+// canvas (wasm-floor.html), and a bare canvas page filled from a few lines of JS (bare-canvas.html). Prints
+// one table with the goals beside the figures: navigation start to the first frame on the canvas, the bytes the page loads (as served and as gzip would send them), key to
 // frame, the renderer processes' memory, and CPU while the page waits 5 s for a key. Not a test: figures
 // for a person to read.
 //
@@ -8,6 +9,7 @@
 'use strict';
 
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
@@ -162,26 +164,33 @@ async function main() {
     process.exit(2);
   }
   const runs = Number(runsText || 10);
-  const bareFolder = __dirname;
+  // The floors' folder: their pages, and the game's module beside them (a copy: the server follows no
+  // link out of its folder).
+  const floorFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-bench-floor-'));
+  for (const name of ['bare-canvas.html', 'bare-canvas.js', 'wasm-floor.html', 'wasm-floor.js']) {
+    fs.copyFileSync(path.join(__dirname, name), path.join(floorFolder, name));
+  }
+  fs.copyFileSync(path.join(siteFolder, 'delvaro.wasm'), path.join(floorFolder, 'delvaro.wasm'));
   const site = await startServer(siteFolder, 0);
-  const bare = await startServer(bareFolder, 0);
-  const siteFile = (name) => {
-    const file = path.join(siteFolder, name === '/' ? 'index.html' : name);
+  const floors = await startServer(floorFolder, 0);
+  const fileIn = (folder) => (name) => {
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
     return fs.existsSync(file) ? file : null;
   };
-  const bareFile = (name) => (name === '/bare-canvas.html' ? path.join(bareFolder, 'bare-canvas.html') : null);
 
-  const results = { delvaro: [], bare: [] };
+  const results = { delvaro: [], wasm: [], bare: [] };
   try {
     for (let run = 0; run < runs; run++) {
-      // Alternating, so a change in the machine's load falls on both alike.
-      results.bare.push(await measurePage(`${bare.url}bare-canvas.html`, bareFile));
-      results.delvaro.push(await measurePage(site.url, siteFile));
+      // Alternating, so a change in the machine's load falls on all alike.
+      results.bare.push(await measurePage(`${floors.url}bare-canvas.html`, fileIn(floorFolder)));
+      results.wasm.push(await measurePage(`${floors.url}wasm-floor.html`, fileIn(floorFolder)));
+      results.delvaro.push(await measurePage(site.url, fileIn(siteFolder)));
       process.stderr.write(`run ${run + 1} of ${runs}\n`);
     }
   } finally {
     site.close();
-    bare.close();
+    floors.close();
+    fs.rmSync(floorFolder, { recursive: true, force: true });
   }
 
   const summary = (list) => ({
@@ -202,35 +211,39 @@ async function main() {
     browserCpu: Math.max(...list.map((run) => run.browserCpu)),
   });
   const game = summary(results.delvaro);
+  const wasm = summary(results.wasm);
   const floor = summary(results.bare);
-  const ratio = game.firstFrame / floor.firstFrame;
+  const ratio = game.firstFrame / wasm.firstFrame;
   const kb = (bytes) => `${(bytes / 1000).toFixed(1)} KB`;
+  const ms = (value) => `${value.toFixed(1)} ms`;
   const rows = [
-    ['Figure', 'DELVARO', 'Bare canvas page', 'Goal'],
-    [`navigation to first frame, median of ${runs}`, `${game.firstFrame.toFixed(1)} ms`,
-      `${floor.firstFrame.toFixed(1)} ms`, `within 1.2x the bare page (${ratio.toFixed(2)}x)`],
-    [`navigation to first frame on a return visit (reload), median of ${runs}`,
-      `${game.returnFrame.toFixed(1)} ms`, `${floor.returnFrame.toFixed(1)} ms`,
-      `${(game.returnFrame / floor.returnFrame).toFixed(2)}x`],
-    ['bytes loaded, as served / gzip -9', `${kb(game.raw)} / ${kb(game.gzip)}`, `${kb(floor.raw)} / ${kb(floor.gzip)}`,
-      'at most 120 KB gzip'],
+    ['Figure', 'DELVARO', 'WebAssembly floor', 'Bare canvas page', 'Goal'],
+    [`navigation to first frame, median of ${runs}`, ms(game.firstFrame), ms(wasm.firstFrame),
+      ms(floor.firstFrame), `within 1.2x the WebAssembly floor (${ratio.toFixed(2)}x; ` +
+      `${(game.firstFrame / floor.firstFrame).toFixed(2)}x the bare page)`],
+    [`navigation to first frame on a return visit (reload), median of ${runs}`, ms(game.returnFrame),
+      ms(wasm.returnFrame), ms(floor.returnFrame), `${(game.returnFrame / wasm.returnFrame).toFixed(2)}x`],
+    ['bytes loaded, as served / gzip -9', `${kb(game.raw)} / ${kb(game.gzip)}`, `${kb(wasm.raw)} / ${kb(wasm.gzip)}`,
+      `${kb(floor.raw)} / ${kb(floor.gzip)}`, 'at most 120 KB gzip'],
     [`key to frame, median / 95th percentile of ${runs * KEYS_PER_RUN}`,
       `${game.latency.toFixed(2)} / ${game.latency95.toFixed(2)} ms`,
+      `${wasm.latency.toFixed(2)} / ${wasm.latency95.toFixed(2)} ms`,
       `${floor.latency.toFixed(2)} / ${floor.latency95.toFixed(2)} ms`, 'within 4 ms median'],
     ['renderer memory (PSS of the renderers), median', `${game.memory.toFixed(1)} MiB`,
-      `${floor.memory.toFixed(1)} MiB`, `${(game.memory - floor.memory).toFixed(1)} MiB more than the bare page`],
+      `${wasm.memory.toFixed(1)} MiB`, `${floor.memory.toFixed(1)} MiB`,
+      `${(game.memory - floor.memory).toFixed(1)} MiB more than the bare page`],
     [`CPU while waiting ${WAIT_SECONDS} s for a key: renderers, highest run`, `${game.rendererCpu.toFixed(1)} %`,
-      `${floor.rendererCpu.toFixed(1)} %`, '0.0 %'],
+      `${wasm.rendererCpu.toFixed(1)} %`, `${floor.rendererCpu.toFixed(1)} %`, '0.0 %'],
     [`CPU while waiting ${WAIT_SECONDS} s: the whole browser, highest run`, `${game.browserCpu.toFixed(1)} %`,
-      `${floor.browserCpu.toFixed(1)} %`, ''],
+      `${wasm.browserCpu.toFixed(1)} %`, `${floor.browserCpu.toFixed(1)} %`, ''],
   ];
   for (const row of rows) console.log(`| ${row.join(' | ')} |`);
   console.log(`DELVARO's first visit, medians: script runs at ${game.mark('delvaro-script-start')}, ` +
               `module ready at ${game.mark('delvaro-module-ready')}, stored folder asked for at ` +
               `${game.mark('delvaro-load-folder')} and read by ${game.mark('delvaro-folder-loaded')} ` +
               `(the game starts on the page's copy of it), first frame at ${game.firstFrame.toFixed(1)} ms`);
-  console.log(`first frames (ms): DELVARO ${game.firstFrames.map((value) => value.toFixed(0)).join(' ')}; ` +
-              `bare ${floor.firstFrames.map((value) => value.toFixed(0)).join(' ')}`);
+  const list = (summaryOf) => summaryOf.firstFrames.map((value) => value.toFixed(0)).join(' ');
+  console.log(`first frames (ms): DELVARO ${list(game)}; WebAssembly floor ${list(wasm)}; bare ${list(floor)}`);
 }
 
 main().catch((error) => {

@@ -104,6 +104,19 @@ TEST(BrowserKeys, KeysAloneAndWithShiftGiveThePcForm) {
         {"NumpadDecimal", ".", kNone, describe(character('.'))},
         {"NumpadAdd", "+", kNone, describe(character('+'))},
         {"NumpadEnter", "Enter", kNone, describe(character(13))},
+        // Shift turns NumLock round for the keypad's keys, as on the PC: with NumLock on (the browser says
+        // ArrowUp, having applied Shift) the cursor keys, with it off (the browser says 8) the digits. The
+        // operators are the same with Shift.
+        {"Numpad8", "ArrowUp", kShift, describe(scan(72))},
+        {"Numpad2", "ArrowDown", kShift, describe(scan(80))},
+        {"Numpad5", "Clear", kShift, describe(scan(76))},
+        {"Numpad0", "Insert", kShift, describe(scan(82))},
+        {"NumpadDecimal", "Delete", kShift, describe(scan(83))},
+        {"Numpad8", "8", kShift, describe(character('8'))},
+        {"Numpad0", "0", kShift, describe(character('0'))},
+        {"NumpadDecimal", ".", kShift, describe(character('.'))},
+        {"NumpadAdd", "+", kShift, describe(character('+'))},
+        {"NumpadMultiply", "*", kShift, describe(character('*'))},
         // Characters as the layout types them, in the case typed.
         {"KeyX", "x", kNone, describe(character('x'))},
         {"KeyX", "X", kShift, describe(character('X'))},

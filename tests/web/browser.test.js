@@ -120,13 +120,15 @@ async function expectScreen(page, ...checks) {
   assert.equal(web.screenCheck(await web.canvasPixels(page), checks.flat(), output), '');
 }
 
-// The score file's bytes as the page's Download control gives them, or null when it says there is none.
-async function downloadedScoreFile(page) {
-  const download = page.waitForEvent('download', { timeout: 2000 }).catch(() => null);
-  await page.click('#download');
+const downloadedScoreFile = web.downloadedScoreFile;
+
+// The backup's bytes from its control, which is there only while the folder holds a backup.
+async function downloadedBackup(page) {
+  if (await page.isHidden('#download-backup')) return null;
+  const download = page.waitForEvent('download', { timeout: 2000 });
+  await page.click('#download-backup');
   const file = await download;
-  if (!file) return null;
-  assert.equal(file.suggestedFilename(), 'DELVARO.Dat');
+  assert.equal(file.suggestedFilename(), 'DELVARO.Dat.bak');
   return fs.readFileSync(await file.path());
 }
 
@@ -134,7 +136,7 @@ async function downloadedScoreFile(page) {
 const copyKey = 'delvaro-folder:/delvaro';
 async function copiedFiles(page) {
   const copy = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), copyKey));
-  return Object.fromEntries(Object.entries(copy).map(([name, entry]) => [name, Buffer.from(entry.bytes, 'latin1')]));
+  return Object.fromEntries(Object.entries(copy.files).map(([name, entry]) => [name, Buffer.from(entry.bytes, 'latin1')]));
 }
 
 // Reloads the page and waits until the game waits for a key on the folder it has checked against the
@@ -142,36 +144,15 @@ async function copiedFiles(page) {
 async function reloadAndCountStarts(page) {
   await page.evaluate(() => sessionStorage.setItem('delvaro-test-starts', '0'));
   await page.reload();
+  // 'loaded' once the folder is found to be the stored one; 'saved' once a copy newer than IndexedDB
+  // has been stored there.
   await page.waitForFunction(() => window.delvaroProgress && window.delvaroProgress.waiting &&
-                                   window.delvaroProgress.storage === 'loaded', null, { timeout: 20000 });
+                                   ['loaded', 'saved'].includes(window.delvaroProgress.storage), null,
+                             { timeout: 20000 });
   return Number(await page.evaluate(() => sessionStorage.getItem('delvaro-test-starts')));
 }
 
-// The files of the game's folder as the browser's storage holds them (IndexedDB, as the module's IDBFS lays
-// it out: one record a path, the bytes in its contents), each by its name.
-async function storedFiles(page) {
-  const files = await page.evaluate(() => new Promise((resolve, reject) => {
-    const request = indexedDB.open('/delvaro');
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const database = request.result;
-      const store = database.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
-      const paths = store.getAllKeys();
-      const records = store.getAll();
-      records.onsuccess = () => {
-        database.close();
-        const found = {};
-        paths.result.forEach((name, index) => {
-          const contents = records.result[index].contents;
-          if (contents) found[name] = btoa(String.fromCharCode.apply(null, contents));
-        });
-        resolve(found);
-      };
-      records.onerror = () => reject(records.error);
-    };
-  }));
-  return Object.fromEntries(Object.entries(files).map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
-}
+const storedFiles = web.storedFiles;
 
 describe('DELVARO in a browser', () => {
   let page;
@@ -197,9 +178,10 @@ describe('DELVARO in a browser', () => {
     // 1400 x 1100 CSS pixels at one device pixel each hold the picture twice over.
     assert.deepEqual(layout, { width: 640, height: 480, shownWidth: 1280, shownHeight: 960,
       rendering: 'pixelated', background: 'rgb(0, 0, 0)' });
-    // A fresh browser has no score file yet, and the Download control says so.
+    // A fresh browser has no score file yet, and the Download control says so; there is no backup.
     assert.equal(await downloadedScoreFile(page), null);
-    assert.match(await page.textContent('#status'), /^No score file yet/);
+    assert.equal(await downloadedBackup(page), null);
+    assert.match(await page.textContent('#status [data-topic="control"]'), /^No score file yet/);
     await pressAndWait(page, 'Enter');
     await expectReference(page, 'startup-skill-prompt');
     // A smaller page shows it once, a larger one thrice; the page lays itself out again after the resize.
@@ -320,12 +302,18 @@ describe('DELVARO in a browser', () => {
 
   test('a score file loaded from disk replaces the stored one, and the game starts again with it',
     async () => {
+      const before = await downloadedScoreFile(page);
       const loaded = Buffer.from('"ANN",1,0,12,95,20,2105\r\n', 'latin1');
       const file = path.join(output, 'DELVARO.Dat');
       fs.writeFileSync(file, loaded);
       await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
       await web.untilWaiting(page);
       assert.deepEqual(await downloadedScoreFile(page), loaded);
+      // The table it replaced is kept as the backup, the page says so, and the backup can be downloaded.
+      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': loaded, '/delvaro/DELVARO.Dat.bak': before });
+      assert.equal(await page.textContent('#status [data-topic="control"]'),
+        'DELVARO.Dat is the score file now. The table it replaced is kept as DELVARO.Dat.bak.');
+      assert.deepEqual(await downloadedBackup(page), before);
     });
   test('a damaged score file loaded from disk keeps its whole records, and its bytes are kept in the backup',
     async () => {
@@ -338,12 +326,15 @@ describe('DELVARO in a browser', () => {
       warnings.length = 0;
       await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
       await web.untilWaiting(page);
-      // Read, and said so once; the file itself stays as it was until a save.
-      assert.deepEqual(warnings.filter((line) => line.includes('is damaged')), [
-        'delvaro: loadScoreTable: DELVARO.Dat is damaged (line 2: a record that ends before its seventh ' +
+      // Read, and said so once, in the console and in the status line under the canvas; the file itself
+      // stays as it was until a save, the table it replaced is the backup.
+      const notice = 'DELVARO.Dat is damaged (line 2: a record that ends before its seventh ' +
         'field): 2 whole records kept, and the file is copied to DELVARO.Dat.bak before the next save ' +
-        'replaces it']);
-      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': damaged });
+        'replaces it';
+      assert.deepEqual(warnings.filter((line) => line.includes('is damaged')), [`delvaro: loadScoreTable: ${notice}`]);
+      assert.equal(await page.textContent('#status [data-topic="game"]'), notice);
+      const replaced = Buffer.from('"ANN",1,0,12,95,20,2105\r\n', 'latin1');
+      assert.deepEqual(await storedFiles(page), { '/delvaro/DELVARO.Dat': damaged, '/delvaro/DELVARO.Dat.bak': replaced });
       assert.deepEqual(await downloadedScoreFile(page), damaged);
 
       // A Beginner game lost at 10:00:30 by Dee, a name the table does not have yet.
@@ -374,6 +365,7 @@ describe('DELVARO in a browser', () => {
       assert.deepEqual(await storedFiles(page),
         { '/delvaro/DELVARO.Dat': saved, '/delvaro/DELVARO.Dat.bak': damaged });
       assert.deepEqual(await downloadedScoreFile(page), saved);
+      assert.deepEqual(await downloadedBackup(page), damaged);
       // A new start reads the saved table with no word about damage.
       warnings.length = 0;
       await page.reload();
@@ -430,24 +422,56 @@ describe('DELVARO in a browser', () => {
       assert.deepEqual(await downloadedScoreFile(page), everyByte);
       assert.deepEqual(await copiedFiles(page), stored);
 
-      // A copy that holds another table: the stored file counts, and the copy's never reaches storage.
-      await page.evaluate((key) => {
+      // A copy of the same save (its sequence number) that holds another table, or the same table with
+      // another time: the stored file counts, and the copy's never reaches storage.
+      const changes = [
+        ['another table', (entry) => { entry.bytes = '"EVE",1,0,1,10,1,1000\r\n'; }],
+        ['another time', (entry) => { entry.time -= 1000; }],
+        ['another mode', (entry) => { entry.mode ^= 0o200; }],
+      ];
+      for (const [change, edit] of changes) {
+        await page.evaluate(([key, editText]) => {
+          const copy = JSON.parse(localStorage.getItem(key));
+          (0, eval)(`(${editText})`)(copy.files['/delvaro/DELVARO.Dat']);
+          localStorage.setItem(key, JSON.stringify(copy));
+        }, [copyKey, edit.toString()]);
+        assert.equal(await reloadAndCountStarts(page), 2, change);
+        assert.deepEqual(await downloadedScoreFile(page), everyByte, change);
+        assert.deepEqual(await storedFiles(page), stored, change);
+        assert.deepEqual(await copiedFiles(page), stored, change);
+        assert.equal(await reloadAndCountStarts(page), 1, change);
+      }
+
+      // A copy with a higher sequence number is a save that IndexedDB never took (the tab closed while
+      // it was being stored): the game starts on it once, and it is stored.
+      const newer = Buffer.from('"EVE",1,0,1,10,1,1000\r\n', 'latin1');
+      await page.evaluate(([key, bytes]) => {
         const copy = JSON.parse(localStorage.getItem(key));
-        copy['/delvaro/DELVARO.Dat'].bytes = '"EVE",1,0,1,10,1,1000\r\n';
+        copy.sequence += 1;
+        copy.files['/delvaro/DELVARO.Dat'].bytes = bytes;
         localStorage.setItem(key, JSON.stringify(copy));
-      }, copyKey);
-      assert.equal(await reloadAndCountStarts(page), 2);
-      assert.deepEqual(await downloadedScoreFile(page), everyByte);
-      assert.deepEqual(await storedFiles(page), stored);
-      assert.deepEqual(await copiedFiles(page), stored);
+      }, [copyKey, newer.toString('latin1')]);
       assert.equal(await reloadAndCountStarts(page), 1);
+      assert.deepEqual(await downloadedScoreFile(page), newer);
+      assert.equal(await page.evaluate(() => window.delvaroProgress.storage), 'saved');
+      assert.deepEqual((await storedFiles(page))['/delvaro/DELVARO.Dat'], newer);
+      assert.deepEqual(await copiedFiles(page), await storedFiles(page));
+      // And it counts from then on, also against a copy that was lost.
+      await page.evaluate((key) => localStorage.removeItem(key), copyKey);
+      assert.equal(await reloadAndCountStarts(page), 2);
+      assert.deepEqual(await downloadedScoreFile(page), newer);
+      // Loading the first file again keeps this one as the backup.
+      await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
+      await web.untilWaiting(page);
+      const restored = await storedFiles(page);
+      assert.deepEqual(restored, { '/delvaro/DELVARO.Dat': everyByte, '/delvaro/DELVARO.Dat.bak': newer });
 
       // A copy that is not one, or one whose file has no bytes: the game waits for the stored folder.
       for (const copy of ['{"/delvaro/DELVARO.Dat"', '{"/delvaro/DELVARO.Dat":{"time":0,"mode":33206}}']) {
         await page.evaluate(([key, text]) => localStorage.setItem(key, text), [copyKey, copy]);
         assert.equal(await reloadAndCountStarts(page), 1, copy);
         assert.deepEqual(await downloadedScoreFile(page), everyByte, copy);
-        assert.deepEqual(await copiedFiles(page), stored, copy);
+        assert.deepEqual(await copiedFiles(page), restored, copy);
       }
     });
 });

@@ -127,7 +127,8 @@ test('a replay the page refuses says the file, the line and why, and the page pl
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#play-replay')]);
   await Promise.all([page.waitForEvent('load'), chooser.setFiles(file)]);
   await web.untilWaiting(page);
-  assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
+  // The replays' line of the status line under the canvas.
+  assert.equal(await page.textContent('#status [data-topic="replay"]'),
     'Not played: future.replay: line 1: a replay of version 9, and this game plays version 1');
   await page.close();
 });

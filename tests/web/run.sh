@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The browser build played in Debian's headless Chromium: installs what is missing (emscripten, chromium,
-# the pinned driver from package-lock.json), builds the static site with scripts/web.sh and runs
-# browser.test.js (the desktop page), touch.test.js (a phone, by touch), replay.test.js and speech.test.js
-# (by ear) on it. The native tools they use (the field plan, the screen check and the replays' recorder
-# and player) come from the native test build given.
+# the pinned driver from package-lock.json), builds the static site with scripts/web.sh and runs the
+# browser tests on it: the game played on the desktop page (browser.test.js), by touch on a phone
+# (touch.test.js) and by ear (speech.test.js), its replays (replay.test.js), its score file across tabs and
+# closes (storage.test.js), the page around it (page.test.js) and the web server (server.test.js). The native tools they use (the
+# field plan, the screen check and the replays' recorder and player) come from the native test build given.
 #
 # usage: tests/web/run.sh NATIVE_TEST_BUILD
 set -euo pipefail
@@ -19,4 +20,5 @@ DELVARO_WEB_SITE=$repo/build-web/site \
     DELVARO_FIELD_PLAN=$native/tests/e2e/delvaro_field_plan \
     DELVARO_SCREEN_CHECK=$native/tests/e2e/delvaro_screen_check \
     DELVARO_REPLAY_FRAMES=$native/tests/replay/delvaro_replay_frames \
-    node --test browser.test.js touch.test.js replay.test.js speech.test.js
+    node --test browser.test.js touch.test.js replay.test.js speech.test.js storage.test.js page.test.js \
+        server.test.js

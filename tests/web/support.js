@@ -114,6 +114,48 @@ async function typeText(page, text) {
   }
 }
 
+// The files of the game's folder as the browser's storage holds them (IndexedDB: one record a path, the
+// bytes in its contents, and one record of the folder's sequence number), each by its name.
+async function storedFiles(page) {
+  const files = await page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/delvaro');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const database = request.result;
+      const store = database.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
+      const paths = store.getAllKeys();
+      const records = store.getAll();
+      records.onsuccess = () => {
+        database.close();
+        const found = {};
+        paths.result.forEach((name, index) => {
+          const contents = records.result[index].contents;
+          if (contents) found[name] = btoa(String.fromCharCode.apply(null, new Uint8Array(contents)));
+        });
+        resolve(found);
+      };
+      records.onerror = () => reject(records.error);
+    };
+  }));
+  return Object.fromEntries(Object.entries(files).map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
+}
+
+// The score file's bytes as the page's Download control gives them, or null when it says there is none.
+async function downloadedScoreFile(page) {
+  // When the game's folder has no score file, the control only says so: no download to wait for.
+  const present = await page.evaluate(() => FS.analyzePath('/delvaro/DELVARO.Dat').exists);
+  const download = present ? page.waitForEvent('download', { timeout: 5000 }) : null;
+  await page.click('#download');
+  if (!present) {
+    await page.waitForFunction(() => /^No score file yet/.test(
+      (document.querySelector('#status [data-topic="control"]') || {}).textContent || ''));
+    return null;
+  }
+  const file = await download;
+  if (file.suggestedFilename() !== 'DELVARO.Dat') throw new Error(`downloaded ${file.suggestedFilename()}`);
+  return fs.readFileSync(await file.path());
+}
+
 // ---- PNG images: the reference images are 8-bit palette PNGs of the game's screen
 
 function crc32(bytes) {
@@ -292,6 +334,6 @@ function planGames(...games) {
 
 module.exports = {
   SCREEN_WIDTH, SCREEN_HEIGHT, repo, chromiumOnPath, chromiumSwitches, freshProfile, launchBrowser,
-  canvasPixels, untilWaiting, progressOf, press, typeText, readPng, writePng, compareWithReference,
+  canvasPixels, untilWaiting, progressOf, press, typeText, storedFiles, downloadedScoreFile, readPng, writePng, compareWithReference,
   screenCheck, planGames,
 };

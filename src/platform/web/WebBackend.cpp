@@ -1,7 +1,9 @@
-// The browser backend's C++ half. The page (page.js) owns the canvas, the key listener, the audio and the
-// stored score file; the waits here suspend the game (Asyncify) on a promise that a key or a timer
-// resolves, so a game waiting for the player costs no CPU at all.
+// The browser backend's C++ half. The page (page.js, storage.js) owns the canvas, the key listener, the
+// audio and the stored score file; the waits here suspend the game (Asyncify) on a promise that a key or a
+// timer resolves, so a game waiting for the player costs no CPU at all.
 #include "platform/web/WebBackend.h"
+
+#include "platform/Failure.h"
 
 #include <emscripten.h>
 
@@ -21,13 +23,22 @@ EM_JS(void, ringPageBell, (), { delvaroPage.ringBell(); });
 EM_JS(double, pageTimeOfDay, (), { return delvaroPage.hundredthsSinceMidnight(); });
 EM_JS(void, sayInPage, (const char* words, int interrupts),
       { delvaroSpeech.say(UTF8ToString(words), interrupts > 0); });
-EM_JS(void, keepStoredFilesCurrent, (), { delvaroPage.syncScoresIfChanged(); });
+EM_JS(void, keepStoredFilesCurrent, (), { delvaroPage.storeIfChanged(); });
+EM_JS(int, pageIsClosing, (), { return delvaroPage.isClosing() ? 1 : 0; });
 EM_JS(void, pageGameEnded, (), { delvaroPage.gameEnded(); });
 EM_JS(void, pageReplayState, (const char* title, const char* line),
       { delvaroReplay.showState(UTF8ToString(title), UTF8ToString(line)); });
 EM_JS(void, pageReplayEnded, (), { delvaroReplay.playbackEnded(); });
 EM_ASYNC_JS(void, sleepUntilKeyDown, (), { await delvaroPage.nextKeyDown(); });
 EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(milliseconds); });
+// Resolves once this tab holds the browser's lock on the stored folder and the folder is the stored one.
+EM_ASYNC_JS(void, takeStoredFolder, (), { await delvaroPage.beginScoreSave(); });
+EM_JS(void, storeSavedFolder, (), { delvaroPage.endScoreSave(); });
+
+// Closing the page is closing the window: the game ends as it does on the desktop.
+void endIfPageClosing() {
+    if (pageIsClosing() != 0) throw delvaro::QuitRequested{};
+}
 
 } // namespace
 
@@ -116,27 +127,41 @@ void WebBackend::present(const Screen& screen) {
 }
 
 void WebBackend::pollEvents(const Screen& screen, KeyBuffer& keys) {
+    endIfPageClosing();
     takeArrivedKeys(keys);
     present(screen);
 }
 
 void WebBackend::waitForKey(const Screen& screen, KeyBuffer& keys) {
-    // A save just before this wait is copied to the browser's lasting storage while the player thinks.
+    // A change of the folder outside a bracketed save is stored before the game waits.
     keepStoredFilesCurrent();
+    endIfPageClosing();
     takeArrivedKeys(keys);
     present(screen);
     while (keys.empty()) {
         sleepUntilKeyDown();
+        endIfPageClosing();
         takeArrivedKeys(keys);
         present(screen);
     }
 }
 
 void WebBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) {
+    endIfPageClosing();
     takeArrivedKeys(keys);
     present(screen);
     sleepFor(seconds * 1000.0);
+    endIfPageClosing();
     takeArrivedKeys(keys);
+}
+
+void WebBackend::beginScoreSave() {
+    takeStoredFolder();
+}
+
+void WebBackend::endScoreSave() {
+    // The new file is in the page's copy before this returns, and in IndexedDB soon after.
+    storeSavedFolder();
 }
 
 TimeOfDay WebBackend::timeOfDay() {

@@ -1,4 +1,5 @@
-// The game in a browser page: the screen on a canvas, the keyboard, the page's clock and the bell.
+// The game in a browser page: the screen on a canvas, the keyboard, the page's clock, the bell and the
+// bracket around a save of the score file kept in the browser's storage.
 #pragma once
 
 #include "platform/Backend.h"
@@ -39,6 +40,10 @@ class WebBackend final : public Backend {
     void soundBell() override;
     // To the page's live regions, which the player's screen reader reads (speech.js).
     void say(std::string_view words, SpeechKind kind) override;
+    // The browser's storage is shared by the tabs of the site: a save holds the browser's lock on it, takes
+    // the file as stored first, and stores the new one and tells the other tabs after.
+    void beginScoreSave() override;
+    void endScoreSave() override;
 
     // A key event from the page (BrowserKeys.h). Returns 0 when the browser keeps the key, 1 when the game
     // takes it, 2 for the fullscreen switch. Runs while the game waits or pauses; the key reaches the

@@ -1,15 +1,18 @@
-// The browser backend's page half, linked in front of the game's module: the canvas and its scaling, the
-// key listener, the bell through Web Audio, the score file kept in the browser's storage and the two
-// controls under the canvas. WebBackend.cpp calls the functions of delvaroPage.
+// The browser backend's page half, linked in front of the game's module after storage.js: the canvas and
+// its place on the screen, the key listener, the bell through Web Audio, the controls and the status line
+// under the canvas, the service worker. WebBackend.cpp calls the functions of delvaroPage.
 'use strict';
 
 performance.mark('delvaro-script-start');
 var delvaroPage = (function () {
   var SCREEN_WIDTH = 640;
   var SCREEN_HEIGHT = 480;
-  // The folder the game runs in; its files live in the browser's IndexedDB between visits.
-  var STORED_FOLDER = '/delvaro';
-  var SCORE_FILE = STORED_FOLDER + '/DELVARO.Dat';
+  // The folder the game runs in (storage.js keeps it) and its files the controls offer.
+  var SCORE_FILE_NAME = 'DELVARO.Dat';
+  var SCORE_FILE = delvaroStorage.FOLDER + '/' + SCORE_FILE_NAME;
+  var BACKUP_FILE_NAME = SCORE_FILE_NAME + '.bak';
+  // A message for the start after a reload the page made itself (the Load control's).
+  var NOTICE_KEY = 'delvaro-notice';
   var WASM_FILE = 'delvaro.wasm';
   // A ten-row table is a few hundred bytes; anything this large is not one.
   var LARGEST_LOADED_FILE = 1024 * 1024;
@@ -32,11 +35,28 @@ var delvaroPage = (function () {
   // waits for a key, bells rung, and where the stored score file stands.
   var progress = {
     frames: 0, firstFrameAt: 0, lastFrameAt: 0, waiting: false, bells: 0, ended: false, storage: 'loading', syncs: 0,
+    copies: 0, serviceWorker: 'none',
   };
   window.delvaroProgress = progress;
 
-  function say(text) {
-    status.textContent = text;
+  // The status line under the canvas: one line a topic ('storage', 'game', 'control' ...), each said again
+  // in place, in the order the topics first spoke; an empty text takes a topic's line away.
+  function say(text, topic) {
+    var name = topic || 'page';
+    var line = null;
+    for (var child = status.firstElementChild; child; child = child.nextElementSibling) {
+      if (child.getAttribute('data-topic') === name) line = child;
+    }
+    if (!text) {
+      if (line) line.remove();
+      return;
+    }
+    if (!line) {
+      line = document.createElement('span');
+      line.setAttribute('data-topic', name);
+      status.appendChild(line);
+    }
+    line.textContent = text;
     showFooter();
   }
 
@@ -47,22 +67,66 @@ var delvaroPage = (function () {
   // Should the game never draw, the line shows all the same.
   setTimeout(showFooter, 2000);
 
-  // ---- the picture: the canvas keeps its 640 x 480 pixels; CSS scales it by the largest whole factor
-  // of device pixels that fits the stage, and the stage's black letterboxes it.
-  function layOut() {
+  // ---- the picture: the canvas keeps its 640 x 480 pixels and is shown on the stage, letterboxed in black.
+
+  // Layout works in 1/64 of a CSS pixel: an offset of whole device pixels that is also a whole number of
+  // those lands exactly where it is meant to.
+  var LAYOUT_STEPS_PER_PIXEL = 64;
+
+  // The whole device pixel at or below this one, as near as may be, whose place in CSS pixels layout can
+  // hold exactly at this ratio (at 1.5 every third, at 1.25 every fifth); the pixel itself when none of
+  // the 64 below it is.
+  function exactDevicePixel(devicePixel, ratio) {
+    for (var candidate = devicePixel; candidate >= 0 && candidate > devicePixel - 64; candidate--) {
+      var steps = candidate / ratio * LAYOUT_STEPS_PER_PIXEL;
+      if (Math.abs(steps - Math.round(steps)) < 1e-6) return candidate;
+    }
+    return devicePixel;
+  }
+
+  // Where the canvas goes on a stage of this size (CSS pixels) at this device pixel ratio. Its box lands
+  // on whole device pixels, centred as near as that allows. The picture is scaled by the largest whole
+  // number of device pixels a screen pixel that fits (floored: rounded up it would not fit); a stage
+  // smaller than the picture shows all of it, scaled down to the largest box of its shape that fits.
+  // Returns the box in CSS pixels, and the scale (below 1 when scaled down).
+  function canvasPlacement(stageWidth, stageHeight, ratio) {
+    var deviceWidth = Math.floor(stageWidth * ratio + 1e-6);
+    var deviceHeight = Math.floor(stageHeight * ratio + 1e-6);
+    var scale = Math.floor(Math.min(deviceWidth / SCREEN_WIDTH, deviceHeight / SCREEN_HEIGHT));
+    var width, height;
+    if (scale >= 1) {
+      width = SCREEN_WIDTH * scale;
+      height = SCREEN_HEIGHT * scale;
+    } else {
+      width = Math.max(1, Math.min(deviceWidth, Math.floor(deviceHeight * SCREEN_WIDTH / SCREEN_HEIGHT)));
+      height = Math.max(1, Math.min(deviceHeight, Math.round(width * SCREEN_HEIGHT / SCREEN_WIDTH)));
+      scale = width / SCREEN_WIDTH;
+    }
+    var left = exactDevicePixel(Math.max(0, Math.floor((deviceWidth - width) / 2)), ratio);
+    var top = exactDevicePixel(Math.max(0, Math.floor((deviceHeight - height) / 2)), ratio);
+    return { left: left / ratio, top: top / ratio, width: width / ratio, height: height / ratio, scale: scale };
+  }
+
+  // Places the canvas on the stage as it now is. Anything that changes the stage's size calls it.
+  function layOutCanvas() {
     var ratio = window.devicePixelRatio || 1;
-    // Hook: on a touch screen, touch.js sizes the picture to the room its key pad leaves.
+    // Hook: on a touch screen, touch.js sizes the picture to the room its key pad leaves, and the stage
+    // centres it (page.css).
     if (window.delvaroTouch && window.delvaroTouch.layOutPicture(canvas, stage, ratio)) return;
-    var scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / SCREEN_WIDTH,
-                                                stage.clientHeight * ratio / SCREEN_HEIGHT)));
-    canvas.style.width = (SCREEN_WIDTH * scale / ratio) + 'px';
-    canvas.style.height = (SCREEN_HEIGHT * scale / ratio) + 'px';
+    var box = stage.getBoundingClientRect();
+    var place = canvasPlacement(box.width, box.height, ratio);
+    canvas.style.left = place.left + 'px';
+    canvas.style.top = place.top + 'px';
+    canvas.style.width = place.width + 'px';
+    canvas.style.height = place.height + 'px';
+    // Scaled down, whole rows and columns would be dropped: the browser's smoothing keeps the text legible.
+    canvas.classList.toggle('smaller', place.scale < 1);
   }
   // The stage changes size with the window, with fullscreen, and when the line under it wraps.
-  if (window.ResizeObserver) new ResizeObserver(layOut).observe(stage);
+  if (window.ResizeObserver) new ResizeObserver(layOutCanvas).observe(stage);
   // A zoom changes the device pixel ratio, and with it the fitting scale.
-  window.addEventListener('resize', layOut);
-  layOut();
+  window.addEventListener('resize', layOutCanvas);
+  layOutCanvas();
 
   function putPixels(pointer) {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
@@ -78,8 +142,8 @@ var delvaroPage = (function () {
     if (progress.frames === 0) {
       progress.firstFrameAt = now;
       // Once the browser has painted the picture: a frame's callbacks run before its paint, a task they
-      // start after it.
-      requestAnimationFrame(function () { setTimeout(showFooter, 0); });
+      // start after it. What the first frame need not wait for comes then.
+      requestAnimationFrame(function () { setTimeout(afterFirstFrame, 0); });
     }
     progress.lastFrameAt = now;
     progress.frames++;
@@ -132,10 +196,13 @@ var delvaroPage = (function () {
   // they sound follow one another, but at most one waits behind the one playing.
   function ringBell() {
     progress.bells++;
-    if (!audio || audio.state !== 'running') return;
+    // A context the first key has just made may still be starting: the tone begins as soon as it runs.
+    if (!audio || audio.state === 'closed') return;
     if (!bellSound) bellSound = makeBellSound();
     var now = audio.currentTime;
-    if (bellsEndAt - now > BELL_SECONDS) return;
+    // (Within a microsecond: the end of the one playing less its start is a quarter second only to
+    // rounding.)
+    if (bellsEndAt - now > BELL_SECONDS + 1e-6) return;
     var source = audio.createBufferSource();
     source.buffer = bellSound;
     source.connect(audio.destination);
@@ -167,11 +234,37 @@ var delvaroPage = (function () {
     });
   }
 
+  var sleepers = [];
+
   function sleep(milliseconds) {
     return new Promise(function (resolve) {
-      setTimeout(resolve, Math.max(0, milliseconds));
+      var sleeper = function () {
+        sleepers = sleepers.filter(function (other) { return other !== sleeper; });
+        resolve();
+      };
+      sleepers.push(sleeper);
+      setTimeout(sleeper, Math.max(0, milliseconds));
     });
   }
+
+  // ---- the page closed or left: the game ends there, as the desktop game does when its window is closed
+  // (at the deletion prompt it keeps the table as shown first). storage.js lets nothing wait any more, and
+  // every wait of the game returns at once; the game sees delvaroPage.isClosing() and ends.
+  function pageClosing() {
+    if (delvaroStorage.isClosing()) return;
+    delvaroStorage.pageClosing();
+    wakeKeyWaiter();
+    sleepers.slice().forEach(function (sleeper) { sleeper(); });
+  }
+  window.addEventListener('pagehide', pageClosing);
+  // A hidden page may be discarded without another word: what the game has written is stored now.
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') delvaroStorage.storeIfChanged();
+  });
+  // A page kept in the browser's back-forward cache and shown again has a game that ended: it starts anew.
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted) location.reload();
+  });
 
   function modifiersOf(event) {
     var bits = 0;
@@ -233,355 +326,136 @@ var delvaroPage = (function () {
            Math.floor(now.getMilliseconds() / 10);
   }
 
-  // ---- the score file in the browser's storage
-  //
-  // IndexedDB (the module's IDBFS) keeps the folder between visits, and what it holds is what counts. Opening
-  // it takes tens of milliseconds, on a first visit the longest part of the start, so the page also keeps a
-  // copy of the folder in localStorage, which index.html reads at once: the game starts on that copy (an
-  // empty folder when there is none) while IndexedDB is read, and nothing is stored until the two have been
-  // compared. Should they differ (the copy lost, or left from before a save), the page starts again on what
-  // IndexedDB holds, long before a game could have been played. The copy holds every file's bytes, mode and
-  // time exactly, and is written after each store to IndexedDB.
-  //
-  // What index.html began: the module's compilation, the database's opening and the copy as it read it.
-  var begun = window.delvaroStart || { compiled: null, database: null, copy: null };
-  // The copy's key in localStorage, and a key of this tab's sessionStorage set for the next start when the
-  // copy could not be put right: that start waits for IndexedDB.
-  var COPY_KEY = begun.copyKey;
-  var WAIT_KEY = begun.waitKey;
-  var storageWorks = true;
-  // Whether what the game started on has been found to be what IndexedDB holds; until then nothing is
-  // stored.
-  var checked = false;
-  // The folder the game started on, when it started on the copy; null when it waited for IndexedDB.
-  var startedOn = null;
-  var syncedState = '';
-  var syncing = false;
-  var afterSync = [];
-  var askedToPersist = false;
-
-  // Every file of the folder with its time and size: a save changes it, so it tells when to copy.
-  function folderState() {
-    return FS.readdir(STORED_FOLDER).filter(function (name) {
-      return name !== '.' && name !== '..';
-    }).map(function (name) {
-      var stat = FS.stat(STORED_FOLDER + '/' + name);
-      return name + ':' + stat.mtime.getTime() + ':' + stat.size;
-    }).sort().join('/');
-  }
-
-  // The folder's files and folders below it, each by its path: { time, mode, bytes } (bytes for files
-  // only, as a string of one character a byte), the form in which IDBFS keeps them too.
-  function folderFiles() {
-    var files = {};
-    var paths = [STORED_FOLDER];
-    while (paths.length) {
-      var folder = paths.pop();
-      FS.readdir(folder).forEach(function (name) {
-        if (name === '.' || name === '..') return;
-        var path = folder + '/' + name;
-        var stat = FS.stat(path);
-        var entry = { time: stat.mtime.getTime(), mode: stat.mode };
-        if (FS.isDir(stat.mode)) {
-          paths.push(path);
-        } else {
-          entry.bytes = byteString(FS.readFile(path));
-        }
-        files[path] = entry;
-      });
-    }
-    return files;
-  }
-
-  function byteString(bytes) {
-    var text = '';
-    for (var at = 0; at < bytes.length; at += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
-    }
-    return text;
-  }
-
-  function bytesOf(text) {
-    var bytes = new Uint8Array(text.length);
-    for (var at = 0; at < text.length; at++) bytes[at] = text.charCodeAt(at);
-    return bytes;
-  }
-
-  // Puts files of that form into the folder, folders first, with their modes and times.
-  function putFiles(files) {
-    Object.keys(files).sort().forEach(function (path) {
-      var entry = files[path];
-      if (FS.isDir(entry.mode)) {
-        FS.mkdirTree(path, entry.mode);
-      } else {
-        FS.writeFile(path, bytesOf(entry.bytes));
-      }
-      FS.chmod(path, entry.mode);
-      FS.utime(path, entry.time, entry.time);
-    });
-  }
-
-  // Removes everything below a folder, the folder itself staying.
-  function clearFolder(folder) {
-    FS.readdir(folder).forEach(function (name) {
-      if (name === '.' || name === '..') return;
-      var path = folder + '/' + name;
-      if (FS.isDir(FS.stat(path).mode)) {
-        clearFolder(path);
-        FS.rmdir(path);
-      } else {
-        FS.unlink(path);
-      }
-    });
-  }
-
-  function sameFiles(one, other) {
-    var paths = Object.keys(one).sort();
-    if (paths.join('/') !== Object.keys(other).sort().join('/')) return false;
-    return paths.every(function (path) {
-      var a = one[path], b = other[path];
-      return a.time === b.time && a.mode === b.mode && a.bytes === b.bytes;
-    });
-  }
-
-  // The copy in localStorage, as index.html read it: its files (none when there was no copy, as on a first
-  // visit), or null when this start waits for IndexedDB.
-  function readCopy() {
-    try {
-      var files = begun.copy ? JSON.parse(begun.copy) : null;
-      return files && typeof files === 'object' ? files : null;
-    } catch (error) {
-      return null;
-    }
-  }
-
-  // True when the copy now holds these files.
-  function writeCopy(files) {
-    if (!COPY_KEY) return false;
-    try {
-      localStorage.setItem(COPY_KEY, JSON.stringify(files));
-      return true;
-    } catch (error) {
-      try {
-        localStorage.removeItem(COPY_KEY);
-      } catch (ignored) {
-        // nothing more to do: the next start compares and puts it right
-      }
-      return false;
-    }
-  }
-
-  function whenSynced(callback) {
-    if (!storageWorks || (checked && !syncing && folderState() === syncedState)) {
-      callback();
-    } else {
-      afterSync.push(callback);
-      syncScoresIfChanged();
-    }
-  }
-
-  // Copies the folder to IndexedDB when a save has changed it since the last copy; one copy at a time, and
-  // none before the folder the game started on has been checked.
-  function syncScoresIfChanged() {
-    if (!storageWorks || !checked || syncing) return;
-    var state = folderState();
-    if (state === syncedState) {
-      runAfterSync();
-      return;
-    }
-    syncing = true;
-    FS.syncfs(false, function (error) {
-      syncing = false;
-      if (error) {
-        storageWorks = false;
-        progress.storage = 'failed';
-        say('This browser did not keep the score file; download it to keep your scores.');
-        runAfterSync();
-        return;
-      }
-      syncedState = state;
-      progress.storage = 'saved';
-      progress.syncs++;
-      if (!askedToPersist && navigator.storage && navigator.storage.persist) {
-        // Asked once there is something to keep, so the browser does not clear it to make room.
-        askedToPersist = true;
-        navigator.storage.persist().catch(function () {});
-      }
-      if (folderState() !== syncedState) {
-        syncScoresIfChanged();
-      } else {
-        // IndexedDB holds the folder as it stands: so does the copy now.
-        writeCopy(folderFiles());
-        runAfterSync();
-      }
-    });
-  }
-
-  function runAfterSync() {
-    var callbacks = afterSync;
-    afterSync = [];
-    callbacks.forEach(function (callback) { callback(); });
-  }
-
-  function storageUnavailable() {
-    storageWorks = false;
-    progress.storage = 'unavailable';
-    say('This browser keeps no files for this page: scores last until you leave it.');
-    runAfterSync();
-  }
-
-  function loadStoredFolder() {
-    performance.mark('delvaro-load-folder');
-    FS.mkdir(STORED_FOLDER);
-    try {
-      FS.mount(IDBFS, {}, STORED_FOLDER);
-    } catch (error) {
-      storageWorks = false;
-    }
-    if (!storageWorks) return;
-    startedOn = readCopy();
-    if (startedOn) {
-      try {
-        putFiles(startedOn);
-        syncedState = folderState();
-      } catch (error) {
-        // A copy the folder cannot take is no copy: the game waits for IndexedDB, on an empty folder, so
-        // that nothing of the copy is taken for what IndexedDB holds.
-        clearFolder(STORED_FOLDER);
-        startedOn = null;
-      }
-    }
-    if (!startedOn) addRunDependency('delvaro-stored-folder');
-    // The page began opening the database before the module came; IDBFS takes it from its cache.
-    var early = begun.database;
-    if (early && early.readyState !== 'done') {
-      early.addEventListener('success', readStoredFolder);
-      early.addEventListener('error', readStoredFolder);
-    } else {
-      readStoredFolder();
-    }
-  }
-
-  function readStoredFolder() {
-    var early = begun.database;
-    if (early && early.readyState === 'done' && !early.error) IDBFS.dbs[STORED_FOLDER] = early.result;
-    if (startedOn) {
-      checkStartingFolder();
-      return;
-    }
-    FS.syncfs(true, function (error) {
-      if (error) {
-        storageUnavailable();
-      } else {
-        syncedState = folderState();
-        checked = true;
-        progress.storage = 'loaded';
-        writeCopy(folderFiles());
-      }
-      performance.mark('delvaro-folder-loaded');
-      removeRunDependency('delvaro-stored-folder');
-    });
-  }
-
-  // Compares the folder the game started on with what IndexedDB holds, read as IDBFS keeps it: one record
-  // a path, with its time, mode and (for files) contents.
-  function checkStartingFolder() {
-    IDBFS.getDB(STORED_FOLDER, function (error, database) {
-      if (error) {
-        storageUnavailable();
-        return;
-      }
-      var store;
-      try {
-        store = database.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
-      } catch (failure) {
-        storageUnavailable();
-        return;
-      }
-      var paths = store.getAllKeys();
-      var records = store.getAll();
-      records.onerror = storageUnavailable;
-      records.onsuccess = function () {
-        var stored = {};
-        paths.result.forEach(function (path, index) {
-          var record = records.result[index];
-          var entry = { time: record.timestamp.getTime(), mode: record.mode };
-          if (!FS.isDir(record.mode)) entry.bytes = byteString(record.contents);
-          stored[path] = entry;
-        });
-        performance.mark('delvaro-folder-loaded');
-        if (sameFiles(stored, startedOn)) {
-          checked = true;
-          progress.storage = 'loaded';
-          syncScoresIfChanged();
-          return;
-        }
-        // IndexedDB holds another folder: the game starts again on it, with nothing of this start kept.
-        progress.storage = 'restarting';
-        if (!writeCopy(stored)) {
-          try {
-            sessionStorage.setItem(WAIT_KEY, '1');
-          } catch (ignored) {
-            // the copy is gone, so the next start begins on an empty folder and compares again
-          }
-        }
-        location.reload();
-      };
-    });
-  }
-
-  function downloadScores() {
+  // Saves a file of the game's folder to the player's disk under its own name; false when there is none.
+  function downloadFile(name) {
     var bytes;
     try {
-      bytes = FS.readFile(SCORE_FILE);
+      bytes = FS.readFile(delvaroStorage.FOLDER + '/' + name);
     } catch (error) {
-      say('No score file yet: it is written after the first game you put your name to.');
-      return;
+      return false;
     }
     var link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = 'DELVARO.Dat';
+    link.download = name;
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    return true;
   }
 
-  // A score file from disk replaces the stored one, and the game starts again to read it.
+  function downloadScores() {
+    if (!downloadFile(SCORE_FILE_NAME)) {
+      say('No score file yet: it is written after the first game you put your name to.', 'control');
+    }
+  }
+
+  // A score file from disk replaces the one in the folder, the table it replaces kept as the backup; with
+  // lasting storage the game starts again to read it, without it the game reads it when it next starts.
   function loadScores(file) {
     if (file.size > LARGEST_LOADED_FILE) {
-      say(file.name + ' is too large to be a score file.');
+      say(file.name + ' is too large to be a score file.', 'control');
       return;
     }
     file.arrayBuffer().then(function (buffer) {
-      FS.writeFile(SCORE_FILE, new Uint8Array(buffer));
-      say('Score file loaded; the game starts again with it.');
-      whenSynced(function () { location.reload(); });
+      return delvaroStorage.replaceFile(SCORE_FILE_NAME, new Uint8Array(buffer));
+    }).then(function (outcome) {
+      if (outcome.busy) {
+        say(file.name + ' was not loaded: the game was saving its table just then. Load it again.', 'control');
+        return;
+      }
+      var kept = outcome.backedUp ? ' The table it replaced is kept as ' + BACKUP_FILE_NAME + '.' : '';
+      if (!outcome.lasting) {
+        say(file.name + ' is the score file now; the game reads it when it next starts (R at the run-again ' +
+            'prompt), and it lasts only until you leave this page.' + kept, 'control');
+        return;
+      }
+      say(file.name + ' is the score file now; the game starts again with it.' + kept, 'control');
+      delvaroStorage.whenStored(function () {
+        try {
+          sessionStorage.setItem(NOTICE_KEY, file.name + ' is the score file now.' + kept);
+        } catch (ignored) {
+          // the notice is only lost
+        }
+        location.reload();
+      });
     }, function () {
-      say('Could not read ' + file.name + '.');
+      say('Could not read ' + file.name + '; the score file is as it was.', 'control');
     });
   }
 
   var downloadButton = document.getElementById('download');
+  var backupButton = document.getElementById('download-backup');
   var loadButton = document.getElementById('load');
   var fileChooser = document.getElementById('file');
-  // The controls never keep the focus, so the game's keys (Enter, the space bar) cannot press them.
-  downloadButton.addEventListener('click', function () {
-    downloadButton.blur();
-    downloadScores();
-  });
-  loadButton.addEventListener('click', function () {
-    loadButton.blur();
-    fileChooser.click();
-  });
+  downloadButton.addEventListener('click', downloadScores);
+  backupButton.addEventListener('click', function () { downloadFile(BACKUP_FILE_NAME); });
+  loadButton.addEventListener('click', function () { fileChooser.click(); });
   fileChooser.addEventListener('change', function () {
     if (fileChooser.files.length > 0) loadScores(fileChooser.files[0]);
     fileChooser.value = '';
   });
+  // The controls never take the focus, not even from a press that ends elsewhere, so the game's keys
+  // (Enter, the space bar) cannot press them.
+  Array.prototype.forEach.call(document.querySelectorAll('button.control'), function (control) {
+    control.addEventListener('mousedown', function (event) { event.preventDefault(); });
+    control.addEventListener('focus', function () { control.blur(); });
+  });
+
+  // The backup's control is there while the folder holds one.
+  function filesChanged() {
+    backupButton.hidden = !delvaroStorage.exists(SCORE_FILE + '.bak');
+  }
+
+  // What the first frame need not wait for: the line under the canvas, the service worker that keeps the
+  // site for visits without a network, and the browser's promise to keep the storage.
+  function afterFirstFrame() {
+    showFooter();
+    filesChanged();
+    try {
+      var notice = sessionStorage.getItem(NOTICE_KEY);
+      if (notice !== null) {
+        sessionStorage.removeItem(NOTICE_KEY);
+        say(notice, 'control');
+      }
+    } catch (ignored) {
+      // no notice then
+    }
+    if (navigator.serviceWorker && location.protocol !== 'file:') {
+      progress.serviceWorker = 'registering';
+      navigator.serviceWorker.register('sw.js').then(function () {
+        progress.serviceWorker = 'registered';
+      }, function () {
+        progress.serviceWorker = 'refused';
+      });
+    }
+    askToKeepStorage();
+  }
+
+  // Browsers may clear a site's storage to make room, and some after days without a visit: the page asks
+  // to be spared, and says what to do when the browser does not promise it.
+  function askToKeepStorage() {
+    if (!delvaroStorage.isLasting()) return;
+    var storage = navigator.storage;
+    var warn = function () {
+      say('This browser may clear the scores (for example after some days without a visit): Download scores ' +
+          'keeps them.', 'persist');
+    };
+    if (!storage || !storage.persist || !storage.persisted) {
+      warn();
+      return;
+    }
+    storage.persisted().then(function (kept) {
+      return kept || storage.persist();
+    }).then(function (kept) {
+      progress.persisted = kept;
+      if (!kept) warn();
+    }, warn);
+  }
 
   // The game has answered the run-again prompt with quit: its last screen stays, the file is stored.
   function gameEnded() {
-    whenSynced(function () {
+    delvaroStorage.whenStored(function () {
       progress.ended = true;
       say('DELVARO has ended. Press Enter to play again.');
     });
@@ -590,7 +464,13 @@ var delvaroPage = (function () {
   // The module compiled as it downloaded (index.html), or else here; the game starts once it is ready and
   // the stored folder has been read, whichever comes last.
   Module.instantiateWasm = function (imports, receiveInstance) {
-    var compiled = begun.compiled;
+    if (location.protocol === 'file:') {
+      say('DELVARO must be opened over http or https, not as a file: serve its folder with a web server ' +
+          '(scripts/web.sh --serve in its source serves it on http://127.0.0.1:8080/) and open that address.',
+          'page');
+      return {};
+    }
+    var compiled = (window.delvaroStart || {}).compiled;
     (compiled || Promise.reject(new Error('no early compilation'))).catch(function () {
       return fetch(WASM_FILE, { credentials: 'same-origin' }).then(function (response) {
         if (!response.ok) throw new Error(WASM_FILE + ': ' + response.status + ' ' + response.statusText);
@@ -609,10 +489,16 @@ var delvaroPage = (function () {
     });
     return {};
   };
-  // Read from IndexedDB while the module is still being compiled.
-  Module.preInit = [loadStoredFolder];
+  // The folder is read while the module is still being compiled.
+  delvaroStorage.start({ say: say, progress: progress, filesChanged: filesChanged });
+  Module.preInit = [delvaroStorage.mountFolder];
   Module.print = function (text) { console.log(text); };
-  Module.printErr = function (text) { console.warn(text); };
+  // What the desktop game writes to standard error (a damaged score file, a refused save and why) the
+  // player sees in the status line, without the program's and the step's names.
+  Module.printErr = function (text) {
+    console.warn(text);
+    say(String(text).replace(/^delvaro: [A-Za-z]+: /, ''), 'game');
+  };
   // The game's standard output is no terminal here, so the bell is not written to it as a character.
   var outputLine = [];
   Module.stdout = function (byte) {
@@ -629,9 +515,14 @@ var delvaroPage = (function () {
     showPixels: showPixels,
     ringBell: ringBell,
     hundredthsSinceMidnight: hundredthsSinceMidnight,
-    syncScoresIfChanged: syncScoresIfChanged,
+    storeIfChanged: delvaroStorage.storeIfChanged,
+    beginScoreSave: delvaroStorage.beginSave,
+    endScoreSave: delvaroStorage.endSave,
+    isClosing: delvaroStorage.isClosing,
     nextKeyDown: nextKeyDown,
     sleep: sleep,
     gameEnded: gameEnded,
+    layOutCanvas: layOutCanvas,
+    say: say,
   };
 })();

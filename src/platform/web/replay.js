@@ -18,9 +18,9 @@ var delvaroReplay = (function () {
   var progress = { mode: 'recording', title: '', line: '' };
   window.delvaroReplayProgress = progress;
 
-  var status = document.getElementById('status');
+  // The replays' line of the status line under the canvas (page.js).
   function say(text) {
-    if (status) status.textContent = text;
+    delvaroPage.say(text, 'replay');
   }
 
   function byteString(bytes) {

@@ -1,0 +1,35 @@
+# Writes the browser build's static site: run by the build as cmake -P with SOURCE (this folder), MODULE
+# (the linked delvaro.js, delvaro.wasm beside it), MAKE_ICON (the icon generator) and SITE (the output).
+# The service worker is written last, named by a digest of every other file of the site, so a new build
+# has a new worker and a new cache.
+foreach(variable SOURCE MODULE MAKE_ICON SITE)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "site.cmake needs -D${variable}=...")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE ${SITE})
+file(MAKE_DIRECTORY ${SITE})
+get_filename_component(module_folder ${MODULE} DIRECTORY)
+file(COPY ${SOURCE}/index.html ${SOURCE}/start.js ${SOURCE}/page.css ${SOURCE}/touch.js ${SOURCE}/touch.css
+     ${SOURCE}/manifest.webmanifest DESTINATION ${SITE})
+file(COPY ${MODULE} ${module_folder}/delvaro.wasm DESTINATION ${SITE})
+execute_process(COMMAND ${MAKE_ICON} 64 ${SITE}/icon.png 192 ${SITE}/icon-192.png 512 ${SITE}/icon-512.png
+                RESULT_VARIABLE icon_result)
+if(NOT icon_result EQUAL 0)
+    message(FATAL_ERROR "the icon generator failed: ${icon_result}")
+endif()
+
+set(files index.html start.js page.css touch.js touch.css delvaro.js delvaro.wasm manifest.webmanifest icon.png
+    icon-192.png icon-512.png)
+set(digests "")
+set(listed "'./'")
+foreach(file ${files})
+    file(SHA256 ${SITE}/${file} digest)
+    string(APPEND digests "${file} ${digest}\n")
+    string(APPEND listed ", '${file}'")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING ${version} 0 16 DELVARO_SITE_VERSION)
+set(DELVARO_SITE_FILES ${listed})
+configure_file(${SOURCE}/sw.js.in ${SITE}/sw.js @ONLY)

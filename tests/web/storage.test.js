@@ -1,0 +1,261 @@
+// The score file in the browser's storage, as a player with several tabs, a quick hand on the close button
+// or a browser without IndexedDB meets it, in Debian's headless Chromium: two tabs that both save keep both
+// results, a tab closed or reloaded at any moment after the Enter that saves keeps the new row, one closed at
+// the deletion prompt keeps the table as shown, and with no IndexedDB the game plays on a folder in memory
+// and says so.
+//
+// usage: node --test tests/web/storage.test.js   (DELVARO_WEB_SITE names the site, build-web/site by default)
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { after, before, describe, test } = require('node:test');
+
+const { startServer } = require('../../scripts/web-server.js');
+const web = require('./support.js');
+
+const site = process.env.DELVARO_WEB_SITE || path.join(web.repo, 'build-web/site');
+const output = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-web-storage-'));
+
+const deletionPrompt = 'To delete names from this list, enter the name [or press Enter]? ';
+const runAgainPrompt = '   Enter [R] to run again or [Q] to quit? ';
+
+let server;
+
+before(async () => {
+  if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error(`no site in ${site}: run scripts/web.sh`);
+  server = await startServer(site, 0);
+});
+
+after(() => {
+  if (server) server.close();
+});
+
+// A tab of the game, started and waiting for its first key; what it throws is kept in problems.
+async function openTab(context) {
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(error.message));
+  await page.goto(server.url);
+  await web.untilWaiting(page);
+  return page;
+}
+
+async function pressAndWait(page, ...keys) {
+  for (const key of keys) {
+    await web.press(page, key);
+    await web.untilWaiting(page);
+  }
+}
+
+async function typeAndWait(page, text) {
+  await web.typeText(page, text);
+  await web.untilWaiting(page);
+}
+
+async function expectScreen(page, ...checks) {
+  assert.equal(web.screenCheck(await web.canvasPixels(page), checks.flat(), output), '');
+}
+
+// From the help screen to the deletion prompt with this name on the table: a Beginner game finished at once
+// with F, the review's first prompt answered with Enter and the review left with X, the name typed and
+// entered.
+async function playToDeletionPrompt(page, name) {
+  await pressAndWait(page, 'Enter');
+  await typeAndWait(page, '1');
+  await pressAndWait(page, 'Enter', 'f', 'Enter');
+  await typeAndWait(page, 'X');
+  await expectScreen(page, 'text', 25, 1, 'Name? ');
+  await typeAndWait(page, name);
+  await pressAndWait(page, 'Enter');
+  await expectScreen(page, 'text', 1, 29, 'DELVARO');
+}
+
+// The names of a score file's rows, in their order: each line begins with the name in double quotes.
+function namesIn(bytes) {
+  if (bytes === null || bytes === undefined) return [];
+  return bytes.toString('latin1').split('\r\n').filter((line) => line !== '').map((line) => {
+    // Six numbers in the game's digit form: fixed, or with an exponent (1.5E+07).
+    const number = '-?[0-9.]+(?:E[+-][0-9]+)?';
+    const match = line.match(new RegExp(`^"([^"]*)",(?:${number},){5}${number}$`));
+    assert.ok(match, `a whole record: ${JSON.stringify(line)}`);
+    return match[1];
+  });
+}
+
+function sorted(names) {
+  return [...names].sort();
+}
+
+// Until the tab has stored every save it made in IndexedDB.
+async function untilStored(page, savesBefore) {
+  await page.waitForFunction((count) => window.delvaroProgress.syncs > count, savesBefore, { timeout: 10000 });
+}
+
+describe('the score file across tabs and closes', () => {
+  test('two tabs that both save keep both results, also when they save at the same moment', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      const first = await openTab(browser.context);
+      const second = await openTab(browser.context);
+      // Both tabs started on the same empty table; the first saves Amy, and the second, which read its
+      // table before that, saves Bob on top: the stored table holds both.
+      await playToDeletionPrompt(first, 'Amy');
+      let saves = (await web.progressOf(first)).syncs;
+      await pressAndWait(first, 'Enter');
+      await untilStored(first, saves);
+      // The other tab was told, and its folder has the stored file.
+      await second.waitForFunction(() => window.delvaroProgress.takenFromOtherTabs >= 1);
+      assert.deepEqual(namesIn(await web.downloadedScoreFile(second)), ['Amy']);
+
+      await playToDeletionPrompt(second, 'Bob');
+      saves = (await web.progressOf(second)).syncs;
+      await pressAndWait(second, 'Enter');
+      await untilStored(second, saves);
+      assert.deepEqual(sorted(namesIn((await web.storedFiles(second))['/delvaro/DELVARO.Dat'])), ['Amy', 'Bob']);
+
+      // The first tab plays again, its last table read before Bob's save: it saves Cy and keeps Bob.
+      await typeAndWait(first, 'R');
+      await pressAndWait(first, 'Enter');
+      await typeAndWait(second, 'R');
+      await pressAndWait(second, 'Enter');
+      await playToDeletionPrompt(first, 'Cy');
+      saves = (await web.progressOf(first)).syncs;
+      await pressAndWait(first, 'Enter');
+      await untilStored(first, saves);
+      assert.deepEqual(sorted(namesIn((await web.storedFiles(first))['/delvaro/DELVARO.Dat'])), ['Amy', 'Bob', 'Cy']);
+
+      // Both at their deletion prompts, both Enters at once: the browser's lock lets one save after the
+      // other, and the second merges into what the first stored.
+      await typeAndWait(first, 'R');
+      await pressAndWait(first, 'Enter');
+      await playToDeletionPrompt(first, 'Dee');
+      await playToDeletionPrompt(second, 'Eve');
+      const firstSaves = (await web.progressOf(first)).syncs;
+      const secondSaves = (await web.progressOf(second)).syncs;
+      await Promise.all([web.press(first, 'Enter'), web.press(second, 'Enter')]);
+      await Promise.all([untilStored(first, firstSaves), untilStored(second, secondSaves)]);
+      const stored = (await web.storedFiles(first))['/delvaro/DELVARO.Dat'];
+      assert.deepEqual(sorted(namesIn(stored)), ['Amy', 'Bob', 'Cy', 'Dee', 'Eve']);
+      // A new tab starts on that table.
+      const third = await openTab(browser.context);
+      assert.deepEqual(await web.downloadedScoreFile(third), stored);
+      for (const page of [first, second, third]) assert.deepEqual(page.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a tab closed or reloaded at any moment after the Enter that saves keeps the new row', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      // Closed (or reloaded) this many milliseconds after the Enter's key events were delivered: from at
+      // once to well after IndexedDB has been written.
+      const moments = [0, 1, 2, 5, 12];
+      for (const [index, wait] of moments.flatMap((moment) => [[moment, 'close'], [moment, 'reload']]).entries()) {
+        const [milliseconds, how] = wait;
+        const page = await openTab(browser.context);
+        const before = namesIn(await web.downloadedScoreFile(page));
+        const name = `P${index}`;
+        await playToDeletionPrompt(page, name);
+        await web.press(page, 'Enter');
+        if (milliseconds > 0) await new Promise((resolve) => setTimeout(resolve, milliseconds));
+        if (how === 'close') {
+          await page.close();
+        } else {
+          await page.reload();
+          await web.untilWaiting(page);
+          await page.close();
+        }
+        const next = await openTab(browser.context);
+        const table = await web.downloadedScoreFile(next);
+        assert.deepEqual(sorted(namesIn(table)), sorted([...before, name]),
+          `${how} ${milliseconds} ms after the Enter: ${JSON.stringify(table && table.toString('latin1'))}`);
+        // IndexedDB has it too once the new tab has started: it was stored there before the close, or the
+        // new tab found the copy newer and stored it.
+        await next.waitForFunction(() => ['loaded', 'saved'].includes(window.delvaroProgress.storage));
+        assert.deepEqual((await web.storedFiles(next))['/delvaro/DELVARO.Dat'], table,
+          `stored, ${how} ${milliseconds} ms after the Enter`);
+        assert.deepEqual(next.problems, []);
+        await next.close();
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a tab closed at the deletion prompt keeps the table as shown, as closing the window does', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      for (const how of ['close', 'reload']) {
+        const page = await openTab(browser.context);
+        const before = namesIn(await web.downloadedScoreFile(page));
+        const name = `At${how}`;
+        await playToDeletionPrompt(page, name);
+        // The table's rows from text row 3, the new one among them, then the prompt; nothing saved yet.
+        await expectScreen(page, 'text', 3 + before.length + 1, 1, deletionPrompt);
+        assert.deepEqual(namesIn(await web.downloadedScoreFile(page)), before);
+        if (how === 'close') {
+          await page.close();
+        } else {
+          await page.reload();
+          await web.untilWaiting(page);
+          await page.close();
+        }
+        const next = await openTab(browser.context);
+        assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), sorted([...before, name]),
+          `${how} at the deletion prompt`);
+        await next.close();
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('without IndexedDB the game plays on a folder in memory, says so, and Load keeps the table in play',
+    async () => {
+      const browser = await web.launchBrowser();
+      try {
+        await browser.context.addInitScript(() => {
+          Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+        });
+        const page = await openTab(browser.context);
+        assert.equal(await page.evaluate(() => typeof window.indexedDB), 'undefined');
+        assert.equal(await page.textContent('#status [data-topic="storage"]'),
+          'This browser keeps no files for this page: the scores last only until you leave it.');
+        // The game plays and saves into its folder in memory.
+        await playToDeletionPrompt(page, 'Mem');
+        await pressAndWait(page, 'Enter');
+        await expectScreen(page, 'text', 5, 1, runAgainPrompt);
+        const saved = await web.downloadedScoreFile(page);
+        assert.deepEqual(namesIn(saved), ['Mem']);
+        // A file loaded from disk is the score file now, the table in play its backup, and the page says
+        // what really happened: nothing reloads.
+        const loaded = Buffer.from('"ANN",1,0,12,95,20,2105\r\n', 'latin1');
+        const file = path.join(output, 'DELVARO.Dat');
+        fs.writeFileSync(file, loaded);
+        const starts = await page.evaluate(() => performance.timeOrigin);
+        await page.setInputFiles('#file', file);
+        await page.waitForFunction(() => /score file now/.test(document.querySelector('#status').textContent));
+        assert.equal(await page.textContent('#status [data-topic="control"]'),
+          'DELVARO.Dat is the score file now; the game reads it when it next starts (R at the run-again prompt), ' +
+          'and it lasts only until you leave this page. The table it replaced is kept as DELVARO.Dat.bak.');
+        assert.equal(await page.evaluate(() => performance.timeOrigin), starts, 'the page did not reload');
+        assert.deepEqual(await web.downloadedScoreFile(page), loaded);
+        const backup = page.waitForEvent('download');
+        await page.click('#download-backup');
+        assert.deepEqual(fs.readFileSync(await (await backup).path()), saved);
+        // R: the game reads it, and a game saved now merges into it.
+        await typeAndWait(page, 'R');
+        await pressAndWait(page, 'Enter');
+        await playToDeletionPrompt(page, 'Two');
+        await pressAndWait(page, 'Enter');
+        assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(page))), ['ANN', 'Two']);
+        assert.deepEqual(page.problems, []);
+      } finally {
+        await browser.close();
+      }
+    });
+});
