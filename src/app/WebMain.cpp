@@ -40,7 +40,9 @@ int playAndRecord(web::WebBackend& backend) {
     } catch (const replay::ReplayFileError& error) {
         std::fprintf(stderr, "delvaro: %s: %s\n", web::kSessionReplayFile, error.what());
         delvaro::Console console(backend);
-        return delvaro::runProgram(console, scoreFile);
+        const int status = delvaro::runProgram(console, scoreFile);
+        backend.showFinalScreen(console.screen());
+        return status;
     }
     replay::RecordingBackend recorder(
         backend, replayFile, replay::readScoresAtStart(scoreFile, delvaro::kLargestScoreFile),
@@ -48,6 +50,7 @@ int playAndRecord(web::WebBackend& backend) {
     delvaro::Console console(recorder);
     const int status = delvaro::runProgram(console, scoreFile);
     recorder.finish();
+    backend.showFinalScreen(console.screen());
     return status;
 }
 

@@ -288,8 +288,13 @@ describe('DELVARO in a browser', () => {
       await pressAndWait(page, 'Enter');
       await typeAndWait(page, 'q');
       await expectScreen(page, 'text', 30, 24, runAgainPrompt);
-      await typeAndWait(page, 'q');
-      await web.press(page, 'Enter');
+      // q and Enter in one task, so that the game takes both before it next waits: the page's last picture
+      // still shows the q it echoed.
+      await page.evaluate(() => {
+        for (const [code, key] of [['KeyQ', 'q'], ['Enter', 'Enter']]) {
+          document.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
+        }
+      });
       await page.waitForFunction(() => window.delvaroProgress.ended);
       await expectScreen(page, 'text', 30, 24, `${runAgainPrompt}q`);
       assert.match(await page.textContent('#status'), /ended\. Press Enter to play again/);

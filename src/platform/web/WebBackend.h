@@ -51,6 +51,10 @@ class WebBackend final : public Backend {
     int takeKeyDown(const BrowserKeyEvent& event);
     int takeKeyUp(const BrowserKeyEvent& event);
 
+    // The screen as the game left it when it ended, which the page goes on showing: what was typed after
+    // the last wait (the answer that ended the game, say) is on it too.
+    void showFinalScreen(const Screen& screen) { present(screen); }
+
   private:
     int take(const BrowserKey& mapped);
     void takeArrivedKeys(KeyBuffer& keys);
