@@ -66,3 +66,38 @@ delvaroStart.copy = (function () {
     return null;
   }
 })();
+
+// The touch pad and the device's keyboard (touch.js, which brings touch.css) are fetched only for a page
+// used by touch: a coarse pointer, or the first touch. A page used with a mouse and a keyboard loads
+// neither. The script is added once the page is parsed, as it needs the stage.
+delvaroStart.touched = false;
+(function () {
+  var coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  var requested = false;
+  function addScript() {
+    if (requested) return;
+    requested = true;
+    var script = document.createElement('script');
+    script.src = 'touch.js';
+    document.head.appendChild(script);
+  }
+  function loadPad() {
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', addScript);
+    else addScript();
+  }
+  function touched() {
+    delvaroStart.touched = true;
+    loadPad();
+  }
+  if (coarse && coarse.matches) loadPad();
+  if (coarse && coarse.addEventListener) {
+    coarse.addEventListener('change', function () {
+      if (coarse.matches) loadPad();
+    });
+  }
+  window.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'touch') touched();
+  }, true);
+  // Browsers without pointer events.
+  if (!window.PointerEvent) window.addEventListener('touchstart', touched, { capture: true, passive: true });
+})();

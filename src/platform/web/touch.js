@@ -324,7 +324,8 @@ var delvaroTouch = (function () {
   }
 
   var coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
-  if (coarse && coarse.matches) show();
+  // start.js fetched this script for a coarse pointer, or for the first touch, which it noted.
+  if ((coarse && coarse.matches) || (window.delvaroStart && window.delvaroStart.touched)) show();
   if (coarse && coarse.addEventListener) {
     coarse.addEventListener('change', function () {
       if (coarse.matches) show();
