@@ -1,8 +1,9 @@
 // The score file in the browser's storage, as a player with several tabs, a quick hand on the close button
 // or a browser without IndexedDB meets it, in Debian's headless Chromium: two tabs that both save keep both
 // results, a tab closed or reloaded at any moment after the Enter that saves keeps the new row, one closed at
-// the deletion prompt keeps the table as shown, and with no IndexedDB the game plays on a folder in memory
-// and says so.
+// the deletion prompt keeps the table as shown, also one closed before its first read of IndexedDB has
+// ended, a first start that upgrades the database keeps the folder there, and with no IndexedDB the game
+// plays on a folder in memory and says so.
 //
 // usage: node --test tests/web/storage.test.js   (DELVARO_WEB_SITE names the site, build-web/site by default)
 'use strict';
@@ -92,6 +93,43 @@ function sorted(names) {
 // Until the tab has stored every save it made in IndexedDB.
 async function untilStored(page, savesBefore) {
   await page.waitForFunction((count) => window.delvaroProgress.syncs > count, savesBefore, { timeout: 10000 });
+}
+
+// Another tab of the site keeps the database's store busy, one request after another in a single readwrite
+// transaction, until letGoOfDatabase: a tab that starts meanwhile plays on the copy in localStorage, its
+// first read of IndexedDB waiting behind that transaction.
+async function keepDatabaseBusy(context) {
+  const busy = await context.newPage();
+  await busy.goto(`${server.url}manifest.webmanifest`);
+  await busy.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/delvaro', 21);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const database = request.result;
+      const transaction = database.transaction(['FILE_DATA'], 'readwrite');
+      const store = transaction.objectStore('FILE_DATA');
+      const keepBusy = () => {
+        if (window.letGo) return;
+        store.get('#sequence').onsuccess = keepBusy;
+      };
+      keepBusy();
+      transaction.oncomplete = () => {
+        database.close();
+        window.letGone = true;
+      };
+      resolve();
+    };
+  }));
+  return busy;
+}
+
+async function letGoOfDatabase(busy) {
+  await busy.evaluate(() => { window.letGo = true; });
+  await busy.waitForFunction(() => window.letGone === true);
+  await busy.close();
 }
 
 describe('the score file across tabs and closes', () => {
@@ -209,6 +247,68 @@ describe('the score file across tabs and closes', () => {
           `${how} at the deletion prompt`);
         await next.close();
       }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a tab closed before it has read IndexedDB keeps the table as shown, or as saved', async () => {
+    // Closed at the deletion prompt, or after the Enter that saves, whose save waits for that first read.
+    for (const how of ['prompt', 'enter']) {
+      const browser = await web.launchBrowser();
+      try {
+        const busy = await keepDatabaseBusy(browser.context);
+        const page = await openTab(browser.context);
+        const name = how === 'prompt' ? 'Early' : 'Enter';
+        await playToDeletionPrompt(page, name);
+        await expectScreen(page, 'text', 4, 1, deletionPrompt);
+        if (how === 'enter') {
+          await web.press(page, 'Enter');
+          await page.waitForFunction(() => !window.delvaroProgress.waiting);
+        }
+        assert.equal((await web.progressOf(page)).storage, 'loading', `${how}: the first read still waits`);
+        await page.close();
+        // The other tab lets go, and the next start finds the copy newer than IndexedDB and stores it.
+        await letGoOfDatabase(busy);
+        const next = await openTab(browser.context);
+        assert.deepEqual(namesIn(await web.downloadedScoreFile(next)), [name], `${how}: the table`);
+        await next.waitForFunction(() => window.delvaroProgress.storage === 'saved', null, { timeout: 10000 });
+        assert.deepEqual(namesIn((await web.storedFiles(next))['/delvaro/DELVARO.Dat']), [name], `${how}: stored`);
+        assert.deepEqual(page.problems, []);
+        assert.deepEqual(next.problems, []);
+      } finally {
+        await browser.close();
+      }
+    }
+  });
+
+  test('a first start that upgrades a large database waits for the upgrade and keeps the folder there', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      // A database an earlier version of the page left: its store without the index of times, and many
+      // records (none of them the game's folder), so that making the index takes a while.
+      const earlier = await browser.context.newPage();
+      await earlier.goto(`${server.url}manifest.webmanifest`);
+      await earlier.evaluate((count) => new Promise((resolve, reject) => {
+        const request = indexedDB.open('/delvaro', 20);
+        request.onupgradeneeded = () => {
+          const store = request.result.createObjectStore('FILE_DATA');
+          for (let index = 0; index < count; index++) {
+            store.put({ timestamp: new Date(index), mode: 33188, contents: new Uint8Array(0) }, `/elsewhere/${index}`);
+          }
+        };
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          request.result.close();
+          resolve();
+        };
+      }), 100000);
+      await earlier.close();
+      const page = await openTab(browser.context);
+      await page.waitForFunction(() => window.delvaroProgress.storage !== 'loading', null, { timeout: 20000 });
+      assert.equal((await web.progressOf(page)).storage, 'loaded');
+      assert.equal(await page.$('#status [data-topic="storage"]'), null, 'no word about the storage');
+      assert.deepEqual(page.problems, []);
     } finally {
       await browser.close();
     }

@@ -236,7 +236,9 @@ var delvaroStorage = (function () {
         if (request.error || !request.result) reject(request.error || new Error('no database'));
         else resolve(request.result);
       };
-      if (request.readyState === 'done') {
+      // The request is done already while its upgrade (start.js) is still running, and a database
+      // takes no other transaction until that has ended: it is ready at 'success'.
+      if (request.readyState === 'done' && !request.transaction) {
         settle();
       } else {
         request.addEventListener('success', settle);
@@ -384,6 +386,9 @@ var delvaroStorage = (function () {
   }
 
   function compareWithCopy(stored, startedOn) {
+    // A page closing has no wait left for what follows; what its last save put in the copy is compared at
+    // the next start.
+    if (closing) return;
     if (stored.sequence === startedOn.sequence && sameFiles(stored.files, startedOn.files)) {
       page.progress.storage = 'loaded';
       markChecked();
@@ -514,7 +519,10 @@ var delvaroStorage = (function () {
           });
         });
       };
-      if (checked) lockAndRead();
+      // A page closing before IndexedDB has been compared with the copy (a slow first start, or another tab
+      // keeping the database busy) cannot wait for that either: the save goes on from the copy, and the
+      // next start compares.
+      if (checked || closing) lockAndRead();
       else whenChecked.push(lockAndRead);
     });
   }
