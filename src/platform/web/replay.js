@@ -23,19 +23,9 @@ var delvaroReplay = (function () {
     delvaroPage.say(text, 'replay');
   }
 
-  function byteString(bytes) {
-    var text = '';
-    for (var at = 0; at < bytes.length; at += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
-    }
-    return text;
-  }
-
-  function bytesOf(text) {
-    var bytes = new Uint8Array(text.length);
-    for (var at = 0; at < text.length; at++) bytes[at] = text.charCodeAt(at) & 0xFF;
-    return bytes;
-  }
+  // Files' bytes as strings of one character a byte, the form sessionStorage keeps them in (storage.js).
+  var byteString = delvaroStorage.byteString;
+  var bytesOf = delvaroStorage.bytesOf;
 
   // The replay this start was asked to play, taken out of sessionStorage so that the next start plays
   // the player's own game again.

@@ -637,5 +637,7 @@ var delvaroStorage = (function () {
     exists: exists,
     isLasting: function () { return mode === 'lasting'; },
     isClosing: function () { return closing; },
+    byteString: byteString,
+    bytesOf: bytesOf,
   };
 })();
