@@ -23,6 +23,9 @@ const POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-
 
 let root;
 let site;
+// The server's own copy of its script, beside the site: the clone the test runs in may be a folder the
+// server's user cannot enter (mktemp's 0700, say).
+let serverCopy;
 let server;
 let port;
 
@@ -43,10 +46,13 @@ function makeSite() {
   fs.symlinkSync(root, path.join(site, 'up'));
   fs.symlinkSync('index.html', path.join(site, 'alias.html'));
   for (const folder of [site, path.join(site, 'folder')]) fs.chmodSync(folder, 0o755);
+  serverCopy = path.join(root, 'web-server.js');
+  fs.copyFileSync(serverScript, serverCopy);
+  fs.chmodSync(serverCopy, 0o644);
 }
 
 function startServerProcess() {
-  const command = [process.execPath, serverScript, site, '0'];
+  const command = [process.execPath, serverCopy, site, '0'];
   const asRoot = process.getuid && process.getuid() === 0;
   const [program, ...args] = asRoot
     ? ['setpriv', `--reuid=${UNPRIVILEGED}`, `--regid=${UNPRIVILEGED}`, '--clear-groups', ...command] : command;
