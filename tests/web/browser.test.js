@@ -16,6 +16,7 @@ const { after, before, describe, test } = require('node:test');
 
 const { startServer } = require('../../scripts/web-server.js');
 const web = require('./support.js');
+const { stoppedClock, pressAndWait, typeAndWait } = web;
 
 const site = process.env.DELVARO_WEB_SITE || path.join(web.repo, 'build-web/site');
 const output = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-web-test-'));
@@ -52,26 +53,6 @@ function tableRow(row, name, win, loss, found, time, points, average) {
   return line + numberText(average);
 }
 
-// The page's clock stands still at a time the test sets: new Date() without arguments gives it, while
-// Date.now() runs on, as the file system's timestamps need.
-function stoppedClock() {
-  const RealDate = Date;
-  let clock = null;
-  window.setTestClock = (hours, minutes, seconds) => {
-    const time = new RealDate();
-    time.setHours(hours, minutes, seconds, 0);
-    clock = time.getTime();
-  };
-  window.setTestClock(10, 0, 0);
-  class TestDate extends RealDate {
-    constructor(...values) {
-      if (values.length === 0) super(clock);
-      else super(...values);
-    }
-  }
-  window.Date = TestDate;
-}
-
 let browser;
 let server;
 
@@ -98,18 +79,6 @@ async function openGame(page) {
   await page.goto(server.url);
   await web.untilWaiting(page);
   return problems;
-}
-
-async function pressAndWait(page, ...keys) {
-  for (const key of keys) {
-    await web.press(page, key);
-    await web.untilWaiting(page);
-  }
-}
-
-async function typeAndWait(page, text) {
-  await web.typeText(page, text);
-  await web.untilWaiting(page);
 }
 
 async function expectReference(page, name) {

@@ -17,6 +17,7 @@ const { after, before, describe, test } = require('node:test');
 
 const { startServer } = require('../../scripts/web-server.js');
 const web = require('./support.js');
+const { pressAndWait } = web;
 
 const builtSite = process.env.DELVARO_WEB_SITE || path.join(web.repo, 'build-web/site');
 const output = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-web-page-'));
@@ -53,13 +54,6 @@ async function openTab(context, url = server.url) {
   await page.goto(url);
   await web.untilWaiting(page);
   return page;
-}
-
-async function pressAndWait(page, ...keys) {
-  for (const key of keys) {
-    await web.press(page, key);
-    await web.untilWaiting(page);
-  }
 }
 
 async function expectScreen(page, ...checks) {

@@ -16,6 +16,7 @@ const { after, before, test } = require('node:test');
 
 const { startServer } = require('../../scripts/web-server.js');
 const web = require('./support.js');
+const { pressAndWait } = web;
 
 const site = process.env.DELVARO_WEB_SITE || path.join(web.repo, 'build-web/site');
 const replayFrames = process.env.DELVARO_REPLAY_FRAMES ||
@@ -73,13 +74,6 @@ async function openGame(page) {
   await page.goto(server.url);
   await web.untilWaiting(page);
   return problems;
-}
-
-async function pressAndWait(page, ...keys) {
-  for (const key of keys) {
-    await web.press(page, key);
-    await web.untilWaiting(page);
-  }
 }
 
 // What the page keeps of the game's folder between visits, as its copy in localStorage holds it.

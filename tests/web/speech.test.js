@@ -14,23 +14,9 @@ const { after, before, test } = require('node:test');
 
 const { startServer } = require('../../scripts/web-server.js');
 const web = require('./support.js');
+const { stoppedClock } = web;
 
 const site = process.env.DELVARO_WEB_SITE || path.join(web.repo, 'build-web/site');
-
-// The page's clock stands still at 10:00:00, so the field is the one the field plan works out.
-function stoppedClock() {
-  const RealDate = Date;
-  const time = new RealDate();
-  time.setHours(10, 0, 0, 0);
-  const clock = time.getTime();
-  class TestDate extends RealDate {
-    constructor(...values) {
-      if (values.length === 0) super(clock);
-      else super(...values);
-    }
-  }
-  window.Date = TestDate;
-}
 
 let browser;
 let server;
@@ -40,6 +26,7 @@ before(async () => {
   if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error(`no site in ${site}: run scripts/web.sh`);
   server = await startServer(site, 0);
   browser = await web.launchBrowser();
+  // The page's clock stands still at 10:00:00, so the field is the one the field plan works out.
   await browser.context.addInitScript(stoppedClock);
   page = await browser.context.newPage();
   await page.goto(server.url);

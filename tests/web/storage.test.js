@@ -16,6 +16,7 @@ const { after, before, describe, test } = require('node:test');
 
 const { startServer } = require('../../scripts/web-server.js');
 const web = require('./support.js');
+const { pressAndWait, typeAndWait } = web;
 
 const site = process.env.DELVARO_WEB_SITE || path.join(web.repo, 'build-web/site');
 const output = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-web-storage-'));
@@ -42,18 +43,6 @@ async function openTab(context) {
   await page.goto(server.url);
   await web.untilWaiting(page);
   return page;
-}
-
-async function pressAndWait(page, ...keys) {
-  for (const key of keys) {
-    await web.press(page, key);
-    await web.untilWaiting(page);
-  }
-}
-
-async function typeAndWait(page, text) {
-  await web.typeText(page, text);
-  await web.untilWaiting(page);
 }
 
 async function expectScreen(page, ...checks) {

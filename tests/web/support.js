@@ -332,8 +332,42 @@ function planGames(...games) {
   });
 }
 
+// The page's clock stands still at a time the test sets (10:00:00 until window.setTestClock says
+// otherwise): new Date() without arguments gives it, while Date.now() runs on, as the file system's
+// timestamps need. An init script: it runs in the page, so it uses nothing of this module.
+function stoppedClock() {
+  const RealDate = Date;
+  let clock = null;
+  window.setTestClock = (hours, minutes, seconds) => {
+    const time = new RealDate();
+    time.setHours(hours, minutes, seconds, 0);
+    clock = time.getTime();
+  };
+  window.setTestClock(10, 0, 0);
+  class TestDate extends RealDate {
+    constructor(...values) {
+      if (values.length === 0) super(clock);
+      else super(...values);
+    }
+  }
+  window.Date = TestDate;
+}
+
+// Keys one at a time, each once the game waits again.
+async function pressAndWait(page, ...keys) {
+  for (const key of keys) {
+    await press(page, key);
+    await untilWaiting(page);
+  }
+}
+
+async function typeAndWait(page, text) {
+  await typeText(page, text);
+  await untilWaiting(page);
+}
+
 module.exports = {
   SCREEN_WIDTH, SCREEN_HEIGHT, repo, chromiumOnPath, chromiumSwitches, freshProfile, launchBrowser,
   canvasPixels, untilWaiting, progressOf, press, typeText, storedFiles, downloadedScoreFile, readPng, writePng, compareWithReference,
-  screenCheck, planGames,
+  screenCheck, planGames, stoppedClock, pressAndWait, typeAndWait,
 };

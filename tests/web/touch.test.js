@@ -17,6 +17,7 @@ const { chromium } = require('playwright-core');
 
 const { startServer } = require('../../scripts/web-server.js');
 const web = require('./support.js');
+const { stoppedClock } = web;
 
 const site = process.env.DELVARO_WEB_SITE || path.join(web.repo, 'build-web/site');
 const output = fs.mkdtempSync(path.join(os.tmpdir(), 'delvaro-touch-test-'));
@@ -73,25 +74,6 @@ function tableRow(row, name, win, loss, found, time, points, average) {
 // Text position of a board cell: row r at text row r + 2, column c at text column 2c + 3.
 const cellTextRow = (row) => row + 2;
 const cellTextColumn = (column) => 2 * column + 3;
-
-// The page's clock stands still at a time the test sets, as in browser.test.js.
-function stoppedClock() {
-  const RealDate = Date;
-  let clock = null;
-  window.setTestClock = (hours, minutes, seconds) => {
-    const time = new RealDate();
-    time.setHours(hours, minutes, seconds, 0);
-    clock = time.getTime();
-  };
-  window.setTestClock(10, 0, 0);
-  class TestDate extends RealDate {
-    constructor(...values) {
-      if (values.length === 0) super(clock);
-      else super(...values);
-    }
-  }
-  window.Date = TestDate;
-}
 
 // A phone: Chromium's device emulation with a mobile viewport, touch and the user agent, on a fresh
 // profile (its IndexedDB lasts for the browser's life).
