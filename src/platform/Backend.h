@@ -28,7 +28,8 @@ class Backend {
 
     // Shows the screen, takes in the events already waiting, and returns at once.
     virtual void pollEvents(const Screen& screen, KeyBuffer& keys) = 0;
-    // Shows the screen and sleeps until at least one key is in the buffer. Uses no CPU while it waits.
+    // Shows the screen and sleeps until at least one key is in the buffer, or until takeKeepRequest() is
+    // true. Uses no CPU while it waits.
     virtual void waitForKey(const Screen& screen, KeyBuffer& keys) = 0;
     // Shows the screen and lets the given time pass, still taking keys into the buffer: animation frames.
     virtual void pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) = 0;
@@ -44,6 +45,13 @@ class Backend {
     // folder itself, so there they do nothing.
     virtual void beginScoreSave() {}
     virtual void endScoreSave() {}
+
+    // Told while the game shows something the player has made and not yet saved (the score table at its
+    // deletion prompt). A backend whose program may be ended without another word (a browser may discard a
+    // hidden page) then asks for it to be kept when that may be near: waitForKey returns without a key, and
+    // takeKeepRequest() answers true once. A window that is closed says so, and needs neither.
+    virtual void holdUnsavedWork(bool /*holds*/) {}
+    virtual bool takeKeepRequest() { return false; }
 
     // Says a line of what the game now shows, in plain UTF-8 words, for a player who cannot see the screen.
     // A backend without a voice (or whose player did not ask for one) says nothing.

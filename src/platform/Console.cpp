@@ -42,8 +42,26 @@ Key Console::readKey() {
 
 Key Console::waitKey() {
     speech_.lineEnded();
-    while (keys_.empty()) backend_.waitForKey(screen_, keys_);
+    while (keys_.empty()) {
+        backend_.waitForKey(screen_, keys_);
+        if (backend_.takeKeepRequest() && keepUnsaved_ != nullptr) (*keepUnsaved_)();
+    }
     return keys_.pop();
+}
+
+void Console::keepingUnsavedWork(const std::function<void()>& keep, const std::function<void()>& during) {
+    // Ends with `during` however it ends, a window closed at the prompt among them.
+    struct Holding {
+        Console& console;
+        const std::function<void()>* keptBefore;
+        ~Holding() {
+            console.keepUnsaved_ = keptBefore;
+            console.backend_.holdUnsavedWork(keptBefore != nullptr);
+        }
+    } holding{*this, keepUnsaved_};
+    keepUnsaved_ = &keep;
+    backend_.holdUnsavedWork(true);
+    during();
 }
 
 std::string Console::readRawLine() {

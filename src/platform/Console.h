@@ -7,6 +7,7 @@
 #include "platform/Screen.h"
 #include "platform/Speech.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,11 +45,16 @@ class Console {
     // The backend's bracket around a save of the score file (Backend::beginScoreSave).
     void beginScoreSave() { backend_.beginScoreSave(); }
     void endScoreSave() { backend_.endScoreSave(); }
+    // Runs `during`, and `keep` whenever the backend asks (Backend::takeKeepRequest) while it waits for a
+    // key meanwhile: for a step that shows work the player has made before it is saved.
+    void keepingUnsavedWork(const std::function<void()>& keep, const std::function<void()>& during);
 
   private:
     std::string readRawLine();
 
     Backend& backend_;
+    // What keepingUnsavedWork runs on the backend's request; none outside it.
+    const std::function<void()>* keepUnsaved_ = nullptr;
     Speech speech_;
     Screen screen_;
     KeyBuffer keys_;

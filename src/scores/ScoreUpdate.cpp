@@ -6,6 +6,7 @@
 #include "scores/ScoreFile.h"
 #include "scores/ScoreScreen.h"
 
+#include <functional>
 #include <string>
 
 namespace delvaro {
@@ -52,8 +53,21 @@ void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
     outcome.startTime = elapsed;
     orderScoreTable(table);
 
+    // Where the program may end without a word while the table waits for deletions (a hidden browser
+    // page), the table as shown is saved first, as closing the window saves it. What that save wrote is
+    // not done again by the next one.
+    const std::function<void()> keepTableAsShown = [&] {
+        try {
+            saveInBracket(console, table, file, changes);
+            changes.playerName.clear();
+            changes.deletedNames.clear();
+        } catch (const RuntimeFailure& failure) {
+            reportSwallowedFailure("updateScoreTable", failure);
+        }
+    };
     try {
-        runDeletionLoop(console, table, changes.deletedNames);
+        console.keepingUnsavedWork(keepTableAsShown,
+                                   [&] { runDeletionLoop(console, table, changes.deletedNames); });
     } catch (const QuitRequested&) {
         // Closing the window at the deletion prompt keeps the table as Enter would have.
         try {

@@ -148,7 +148,10 @@ Played play(const std::string& text, double speed = 1,
 
 class ReplaySession : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { session_ = new Recorded(record(testing::scriptSession, kBobsRow)); }
+    static void SetUpTestSuite() {
+        session_ =
+            new Recorded(record([](HeadlessBackend& backend) { testing::scriptSession(backend); }, kBobsRow));
+    }
     static void TearDownTestSuite() {
         delete session_;
         session_ = nullptr;
@@ -222,6 +225,27 @@ TEST_F(ReplaySession, PlayedBackOnAnotherClockEveryPictureBellAndTheScoreFileAre
     EXPECT_EQ(played.scoresAtEnd, session().scoresAfter);
     // And that copy's folder is gone with the playback.
     EXPECT_FALSE(std::filesystem::exists(played.playbackFolder));
+}
+
+TEST(ReplayKeep, APageHiddenAtTheDeletionPromptSavesThereAgainInThePlayback) {
+    const Recorded session =
+        record([](HeadlessBackend& backend) { testing::scriptSession(backend, true); }, kBobsRow);
+    // The hidden page's wait ended without a key, and the table as shown was saved there.
+    std::vector<std::string> text;
+    std::istringstream in(session.replay);
+    for (std::string line; std::getline(in, line);) text.push_back(line);
+    const auto begin = std::find(text.begin(), text.end(), "save begin");
+    ASSERT_NE(begin, text.end());
+    const std::string& keyless = *(begin - 1);
+    EXPECT_TRUE(keyless.starts_with("wait ")) << keyless;
+    EXPECT_EQ(std::count(keyless.begin(), keyless.end(), ' '), 2) << keyless;
+    EXPECT_EQ(std::count(text.begin(), text.end(), "save begin"), 2);
+    const Played played = play(session.replay);
+    EXPECT_EQ(played.end, Played::End::Held) << played.problem.what;
+    ASSERT_EQ(played.pictures.shown.size(), session.pictures.shown.size());
+    EXPECT_TRUE(played.pictures.shown == session.pictures.shown);
+    EXPECT_EQ(played.scoresAtEnd, session.scoresAfter);
+    EXPECT_NE(session.scoresAfter.find("\"ANN\""), std::string::npos);
 }
 
 TEST_F(ReplaySession, BothBackendsPassTheSpeechOnAndThePlaybackSaysWhatTheSessionSaid) {

@@ -22,7 +22,8 @@ inline void queueMoves(HeadlessBackend& backend, BoardCell& at, BoardCell to) {
 // Game 1, Beginner at 10:00:00 on a table holding BOB: Magnetic Detection on the start cell, help, a mine
 // with ?, another marked with X, then Enter on a third mine at 10:00:30: the explosion, both views of
 // the review, the name ANN, BOB deleted, run again. Game 2, Novice at 11:00:00: a few moves, q, then Q.
-inline void scriptSession(HeadlessBackend& backend) {
+// Hidden at the deletion prompt when asked, where the game then saves the table as shown.
+inline void scriptSession(HeadlessBackend& backend, bool hiddenAtDeletionPrompt = false) {
     RandomGenerator planner;
     backend.setClock({10, 0, 0, 0});
     backend.pressEnter();
@@ -50,6 +51,7 @@ inline void scriptSession(HeadlessBackend& backend) {
     backend.type("a", false);
     backend.type("X", false);
     backend.type("ANN");
+    if (hiddenAtDeletionPrompt) backend.hideLater();
     backend.type("BOB");
     backend.pressEnter();
     backend.type("r");

@@ -309,6 +309,61 @@ TEST_F(UpdateScoreTable, ClosingTheWindowAtTheDeletionPromptSavesTheTable) {
     EXPECT_EQ(readBytes(file), "\"Bob\",0,3,3,80,8,1000\r\n");
 }
 
+TEST_F(UpdateScoreTable, HidingAtTheDeletionPromptSavesTheTableAsShownAndThePromptGoesOn) {
+    std::vector<std::string> shownWhenHidden;
+    std::string savedWhenHidden;
+    // Hidden at the name prompt nothing is unsaved yet: nothing is asked.
+    backend.hideLater();
+    backend.type("bob");
+    backend.addAction([&] { shownWhenHidden = rowsText(console.screen(), 1, 6); });
+    backend.hideLater();
+    backend.addAction([&] { savedWhenHidden = readBytes(file); });
+    backend.type("ANN");
+    backend.pressEnter();
+    run();
+
+    EXPECT_EQ(backend.hidesAskingToKeep, 1);
+    // The table as the prompt showed it, Bob's loss merged (LOSS 3, FOUND 3, POINTS 8, TIME 80).
+    EXPECT_EQ(savedWhenHidden, "\"Ann\",1,0,10,100,30,3000\r\n\"Bob\",0,3,3,80,8,1000\r\n");
+    EXPECT_EQ(shownWhenHidden,
+              (std::vector<std::string>{
+                  kTitle, kHeader, " 1 Ann         1     0      10     100     30            3000",
+                  " 2 Bob         0     3      3     80       8             1000", kDeletionPrompt, ""}));
+    // The prompt went on, and Ann's deletion was saved at Enter.
+    EXPECT_EQ(readBytes(file), "\"Bob\",0,3,3,80,8,1000\r\n");
+    EXPECT_FALSE(backend.holdsUnsavedWork);
+    EXPECT_TRUE(backend.scriptFinished());
+}
+
+TEST_F(UpdateScoreTable, AfterAHiddenSaveAnotherGamesSaveGetsOnlyTheLaterDeletions) {
+    std::ofstream(file, std::ios::binary) << "\"Ann\",1,0,10,100,30,3000\r\n\"Bob\",0,2,1,50,5,1000\r\n";
+    loadScoreTable(table, file);
+    backend.type("bob");
+    backend.hideLater();
+    backend.addAction([&] {
+        // A second game in the same folder saves Cy's win over the table the hidden page saved: 50 points
+        // in 10 seconds, rating 50000, the top row.
+        ScoreTable other;
+        loadScoreTable(other, file);
+        GameOutcome win;
+        win.wonFlag = 1;
+        win.found = 5;
+        win.points = 50;
+        win.startTime = 0;
+        win.endTime = 10;
+        mergeGameResult(other, "Cy", win);
+        orderScoreTable(other);
+        saveScoreTable(other, file, {"Cy", win, {}});
+    });
+    backend.type("ann");
+    backend.pressEnter();
+    run();
+
+    // Bob's loss is in the file once (LOSS 3, not 4), Cy's win is kept, and Ann is deleted.
+    EXPECT_EQ(readBytes(file), "\"Cy\",1,0,5,10,50,50000\r\n\"Bob\",0,3,3,80,8,1000\r\n");
+    EXPECT_EQ(namesOf(table), (std::vector<std::string>{"Cy", "Bob"}));
+}
+
 TEST_F(UpdateScoreTable, ClosingTheWindowAtTheNamePromptSavesNothing) {
     const ScoreTable before = table;
     EXPECT_THROW(run(), QuitRequested);

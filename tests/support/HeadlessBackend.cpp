@@ -20,6 +20,10 @@ void HeadlessBackend::addAction(Action action) {
     script_.emplace_back(std::move(action));
 }
 
+void HeadlessBackend::hideLater() {
+    script_.emplace_back(Hide{});
+}
+
 void HeadlessBackend::setClockLater(TimeOfDay time) {
     addAction([this, time] { clock_ = time; });
 }
@@ -48,6 +52,12 @@ bool HeadlessBackend::deliverOne(KeyBuffer& keys) {
         if (auto* action = std::get_if<Action>(&step)) {
             (*action)();
             continue;
+        }
+        if (std::holds_alternative<Hide>(step)) {
+            if (!holdsUnsavedWork) continue;
+            ++hidesAskingToKeep;
+            keepRequested_ = true;
+            return true;
         }
         if (!keys.push(std::get<std::string>(std::move(step)))) soundBell();
         return true;

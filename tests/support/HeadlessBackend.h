@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,9 @@ class HeadlessBackend : public Backend {
     void addAction(Action action);
     // Queues a change of the clock.
     void setClockLater(TimeOfDay time);
+    // Queues the window's hiding where that may end the program without a word (a browser's hidden page):
+    // when the game then holds unsaved work, the wait ends without a key and the game is asked to keep it.
+    void hideLater();
 
     void setClock(TimeOfDay time) { clock_ = time; }
     bool scriptFinished() const { return script_.empty(); }
@@ -53,6 +57,12 @@ class HeadlessBackend : public Backend {
     TimeOfDay timeOfDay() override { return clock_; }
     void soundBell() override { ++bellCount; }
     void say(std::string_view words, SpeechKind kind) override { said.push_back({std::string(words), kind}); }
+    void holdUnsavedWork(bool holds) override { holdsUnsavedWork = holds; }
+    bool takeKeepRequest() override { return std::exchange(keepRequested_, false); }
+
+    // As the game last said (holdUnsavedWork).
+    bool holdsUnsavedWork = false;
+    int hidesAskingToKeep = 0;
 
     // Everything said, in order.
     std::vector<Utterance> said;
@@ -64,7 +74,9 @@ class HeadlessBackend : public Backend {
     // Moves the next scripted key into the buffer, running the actions before it; false when none is left.
     bool deliverOne(KeyBuffer& keys);
 
-    std::deque<std::variant<std::string, Action>> script_;
+    struct Hide {};
+    std::deque<std::variant<std::string, Action, Hide>> script_;
+    bool keepRequested_ = false;
     TimeOfDay clock_{12, 0, 0, 0};
 };
 

@@ -241,6 +241,55 @@ describe('the score file across tabs and closes', () => {
     }
   });
 
+  test('a tab hidden at the deletion prompt keeps the table as shown, then waits on at the prompt', async () => {
+    // Headless Chromium keeps its pages visible: the page's visibility is set as a browser sets it when the
+    // tab goes to the background, and then back.
+    const setVisibility = (page, state) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => hidden ? 'hidden' : 'visible' });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state === 'hidden');
+    const browser = await web.launchBrowser();
+    try {
+      // Hidden, then discarded without another word (no pagehide): its renderer is gone at once.
+      const page = await openTab(browser.context);
+      const before = namesIn(await web.downloadedScoreFile(page));
+      await playToDeletionPrompt(page, 'Hidden');
+      const copiesBefore = (await web.progressOf(page)).copies;
+      const pixelsBefore = await web.canvasPixels(page);
+      await setVisibility(page, 'hidden');
+      await page.waitForFunction((count) => window.delvaroProgress.copies > count && window.delvaroProgress.waiting,
+        copiesBefore, { timeout: 10000 });
+      assert.deepEqual(await web.canvasPixels(page), pixelsBefore, 'the prompt is shown as it was');
+      const cdp = await browser.context.newCDPSession(page);
+      cdp.send('Page.crash').catch(() => {});
+      await page.waitForEvent('crash');
+      await page.close();
+      const next = await openTab(browser.context);
+      assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), sorted([...before, 'Hidden']),
+        'discarded after it was hidden at the deletion prompt');
+
+      // Hidden and shown again: the prompt goes on, and what the player deletes then is saved at Enter.
+      await playToDeletionPrompt(next, 'Shown');
+      const copies = (await web.progressOf(next)).copies;
+      await setVisibility(next, 'hidden');
+      await next.waitForFunction((count) => window.delvaroProgress.copies > count && window.delvaroProgress.waiting,
+        copies, { timeout: 10000 });
+      assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), sorted([...before, 'Hidden', 'Shown']));
+      await setVisibility(next, 'visible');
+      await typeAndWait(next, 'Hidden');
+      await pressAndWait(next, 'Enter');
+      await expectScreen(next, 'text', 3 + before.length + 1, 1, deletionPrompt);
+      await pressAndWait(next, 'Enter');
+      await expectScreen(next, 'text', 3 + before.length + 2, 1, runAgainPrompt);
+      assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), sorted([...before, 'Shown']));
+      assert.deepEqual(next.problems, []);
+      await next.close();
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('a tab closed before it has read IndexedDB keeps the table as shown, or as saved', async () => {
     // Closed at the deletion prompt, or after the Enter that saves, whose save waits for that first read.
     for (const how of ['prompt', 'enter']) {

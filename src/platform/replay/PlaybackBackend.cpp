@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace delvaro::replay {
 
@@ -174,7 +175,13 @@ void PlaybackBackend::pollEvents(const Screen& screen, KeyBuffer& keys) {
 }
 
 void PlaybackBackend::waitForKey(const Screen& screen, KeyBuffer& keys) {
-    play(take(ReplayEvent::Kind::Wait), screen, keys);
+    const ReplayEvent& event = take(ReplayEvent::Kind::Wait);
+    play(event, screen, keys);
+    keepRequested_ = event.keys.empty();
+}
+
+bool PlaybackBackend::takeKeepRequest() {
+    return std::exchange(keepRequested_, false);
 }
 
 void PlaybackBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds) {

@@ -51,6 +51,9 @@ class PlaybackBackend final : public Backend {
     // touched by a playback.
     void beginScoreSave() override;
     void endScoreSave() override;
+    // A wait the replay ended without a key is where the recorded backend asked for the player's work to be
+    // kept: the game is asked again there.
+    bool takeKeepRequest() override;
 
     // The game's program has returned: the replay must be at its end record. Throws ReplayMismatch when
     // it goes on; PlaybackStopped (after the hold) when it was cut short.
@@ -75,6 +78,7 @@ class PlaybackBackend final : public Backend {
 
     Backend& inner_;
     Replay replay_;
+    bool keepRequested_ = false;
     double speed_;
     std::function<double()> now_;
     double startedAt_;

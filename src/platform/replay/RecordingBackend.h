@@ -45,6 +45,9 @@ class RecordingBackend final : public Backend {
     void say(std::string_view words, SpeechKind kind) override { inner_.say(words, kind); }
     void beginScoreSave() override;
     void endScoreSave() override;
+    // Passed on. A request to keep the player's work is in the replay as the wait it ended without a key.
+    void holdUnsavedWork(bool holds) override { inner_.holdUnsavedWork(holds); }
+    bool takeKeepRequest() override { return inner_.takeKeepRequest(); }
 
     // The session is over: writes the end record and closes the file.
     void finish();

@@ -26,6 +26,9 @@ EM_JS(void, sayInPage, (const char* words, int interrupts),
 EM_JS(void, keepStoredFilesCurrent, (), { delvaroPage.storeIfChanged(); });
 EM_JS(int, pageIsClosing, (), { return delvaroPage.isClosing() ? 1 : 0; });
 EM_JS(void, pageGameEnded, (), { delvaroPage.gameEnded(); });
+EM_JS(void, pageHoldsUnsavedWork, (int holds), { delvaroPage.holdUnsavedWork(holds > 0); });
+EM_JS(int, pageAsksToKeep, (), { return delvaroPage.asksToKeep() ? 1 : 0; });
+EM_JS(int, takePageKeepRequest, (), { return delvaroPage.takeKeepRequest() ? 1 : 0; });
 EM_JS(void, pageReplayState, (const char* title, const char* line),
       { delvaroReplay.showState(UTF8ToString(title), UTF8ToString(line)); });
 EM_JS(void, pageReplayEnded, (), { delvaroReplay.playbackEnded(); });
@@ -139,6 +142,8 @@ void WebBackend::waitForKey(const Screen& screen, KeyBuffer& keys) {
     takeArrivedKeys(keys);
     present(screen);
     while (keys.empty()) {
+        // Hidden with work unsaved: the game keeps it before it waits on.
+        if (pageAsksToKeep() != 0) return;
         sleepUntilKeyDown();
         endIfPageClosing();
         takeArrivedKeys(keys);
@@ -162,6 +167,14 @@ void WebBackend::beginScoreSave() {
 void WebBackend::endScoreSave() {
     // The new file is in the page's copy before this returns, and in IndexedDB soon after.
     storeSavedFolder();
+}
+
+void WebBackend::holdUnsavedWork(bool holds) {
+    pageHoldsUnsavedWork(holds ? 1 : 0);
+}
+
+bool WebBackend::takeKeepRequest() {
+    return takePageKeepRequest() != 0;
 }
 
 TimeOfDay WebBackend::timeOfDay() {

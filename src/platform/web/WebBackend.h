@@ -44,6 +44,10 @@ class WebBackend final : public Backend {
     // the file as stored first, and stores the new one and tells the other tabs after.
     void beginScoreSave() override;
     void endScoreSave() override;
+    // A page may be discarded while it is hidden, without another word: work the player has not saved is
+    // asked for when the page is hidden (page.js).
+    void holdUnsavedWork(bool holds) override;
+    bool takeKeepRequest() override;
 
     // A key event from the page (BrowserKeys.h). Returns 0 when the browser keeps the key, 1 when the game
     // takes it, 2 for the fullscreen switch. Runs while the game waits or pauses; the key reaches the

@@ -257,10 +257,28 @@ var delvaroPage = (function () {
     sleepers.slice().forEach(function (sleeper) { sleeper(); });
   }
   window.addEventListener('pagehide', pageClosing);
-  // A hidden page may be discarded without another word: what the game has written is stored now.
+  // A hidden page may be discarded without another word: what the game has written is stored now, and
+  // work the game shows unsaved (the table at the deletion prompt) is asked for: its wait ends without a
+  // key, and the game saves it as closing the page would, and waits on.
+  var holdsUnsavedWork = false;
+  var keepRequested = false;
   document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') delvaroStorage.storeIfChanged();
+    if (document.visibilityState !== 'hidden') return;
+    delvaroStorage.storeIfChanged();
+    if (holdsUnsavedWork && !delvaroStorage.isClosing()) {
+      keepRequested = true;
+      wakeKeyWaiter();
+    }
   });
+  function holdUnsavedWork(holds) {
+    holdsUnsavedWork = holds;
+    if (!holds) keepRequested = false;
+  }
+  function takeKeepRequest() {
+    var asked = keepRequested;
+    keepRequested = false;
+    return asked;
+  }
   // A page kept in the browser's back-forward cache and shown again has a game that ended: it starts anew.
   window.addEventListener('pageshow', function (event) {
     if (event.persisted) location.reload();
@@ -520,6 +538,9 @@ var delvaroPage = (function () {
     endScoreSave: delvaroStorage.endSave,
     isClosing: delvaroStorage.isClosing,
     nextKeyDown: nextKeyDown,
+    holdUnsavedWork: holdUnsavedWork,
+    asksToKeep: function () { return keepRequested; },
+    takeKeepRequest: takeKeepRequest,
     sleep: sleep,
     gameEnded: gameEnded,
     layOutCanvas: layOutCanvas,
