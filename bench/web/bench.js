@@ -13,12 +13,33 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const { startServer } = require('../../scripts/web-server.js');
+const { spawn } = require('child_process');
+
 const web = require('../../tests/web/support.js');
 
 const KEYS_PER_RUN = 40;
 const WAIT_SECONDS = 5;
 const START_SECONDS = 1.5;
+
+// ---- the servers
+
+// scripts/web-server.js serving one folder, in a process of its own as a host's server is: in this
+// process, its answers would wait behind the browser driver's work, which is busiest while a page loads.
+// Resolves to { url, close }.
+function startServerProcess(folder) {
+  const server = spawn(process.execPath, [path.join(__dirname, '../../scripts/web-server.js'), folder, '0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    server.once('error', reject);
+    server.once('exit', (code) => reject(new Error(`the server for ${folder} ended (${code})`)));
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const match = said.match(/served at (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (match) resolve({ url: match[1], close: () => server.kill() });
+    });
+  });
+}
 
 // ---- processes of one browser, read from /proc
 
@@ -171,8 +192,8 @@ async function main() {
     fs.copyFileSync(path.join(__dirname, name), path.join(floorFolder, name));
   }
   fs.copyFileSync(path.join(siteFolder, 'delvaro.wasm'), path.join(floorFolder, 'delvaro.wasm'));
-  const site = await startServer(siteFolder, 0);
-  const floors = await startServer(floorFolder, 0);
+  const site = await startServerProcess(siteFolder);
+  const floors = await startServerProcess(floorFolder);
   const fileIn = (folder) => (name) => {
     const file = path.join(folder, name === '/' ? 'index.html' : name);
     return fs.existsSync(file) ? file : null;

@@ -44,24 +44,14 @@ Key Console::waitKey() {
     speech_.lineEnded();
     while (keys_.empty()) {
         backend_.waitForKey(screen_, keys_);
-        if (backend_.takeKeepRequest() && keepUnsaved_ != nullptr) (*keepUnsaved_)();
+        if (backend_.takeKeepRequest() && unsavedWork_ != nullptr) unsavedWork_->keep();
     }
     return keys_.pop();
 }
 
-void Console::keepingUnsavedWork(const std::function<void()>& keep, const std::function<void()>& during) {
-    // Ends with `during` however it ends, a window closed at the prompt among them.
-    struct Holding {
-        Console& console;
-        const std::function<void()>* keptBefore;
-        ~Holding() {
-            console.keepUnsaved_ = keptBefore;
-            console.backend_.holdUnsavedWork(keptBefore != nullptr);
-        }
-    } holding{*this, keepUnsaved_};
-    keepUnsaved_ = &keep;
-    backend_.holdUnsavedWork(true);
-    during();
+void Console::holdUnsavedWork(UnsavedWork* work) {
+    unsavedWork_ = work;
+    backend_.holdUnsavedWork(work != nullptr);
 }
 
 std::string Console::readRawLine() {

@@ -7,11 +7,20 @@
 #include "platform/Screen.h"
 #include "platform/Speech.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace delvaro {
+
+// Something the player has made that the game shows before it is saved (the score table at its deletion
+// prompt), which it keeps when the backend asks (Backend::takeKeepRequest) while a key is awaited.
+class UnsavedWork {
+  public:
+    virtual void keep() = 0;
+
+  protected:
+    ~UnsavedWork() = default;
+};
 
 class Console {
   public:
@@ -45,20 +54,32 @@ class Console {
     // The backend's bracket around a save of the score file (Backend::beginScoreSave).
     void beginScoreSave() { backend_.beginScoreSave(); }
     void endScoreSave() { backend_.endScoreSave(); }
-    // Runs `during`, and `keep` whenever the backend asks (Backend::takeKeepRequest) while it waits for a
-    // key meanwhile: for a step that shows work the player has made before it is saved.
-    void keepingUnsavedWork(const std::function<void()>& keep, const std::function<void()>& during);
+    // The work kept on the backend's request from now on; none (nullptr) when there is nothing unsaved.
+    void holdUnsavedWork(UnsavedWork* work);
 
   private:
     std::string readRawLine();
 
     Backend& backend_;
-    // What keepingUnsavedWork runs on the backend's request; none outside it.
-    const std::function<void()>* keepUnsaved_ = nullptr;
+    UnsavedWork* unsavedWork_ = nullptr;
     Speech speech_;
     Screen screen_;
     KeyBuffer keys_;
     RandomGenerator random_;
+};
+
+// Holds the work as the console's unsaved work for as long as it stands, however its scope is left.
+class HeldUnsavedWork {
+  public:
+    HeldUnsavedWork(Console& console, UnsavedWork& work) : console_(console) {
+        console_.holdUnsavedWork(&work);
+    }
+    ~HeldUnsavedWork() { console_.holdUnsavedWork(nullptr); }
+    HeldUnsavedWork(const HeldUnsavedWork&) = delete;
+    HeldUnsavedWork& operator=(const HeldUnsavedWork&) = delete;
+
+  private:
+    Console& console_;
 };
 
 } // namespace delvaro

@@ -6,7 +6,6 @@
 #include "scores/ScoreFile.h"
 #include "scores/ScoreScreen.h"
 
-#include <functional>
 #include <string>
 
 namespace delvaro {
@@ -41,6 +40,31 @@ void saveInBracket(Console& console, ScoreTable& table, const std::filesystem::p
     console.endScoreSave();
 }
 
+// The table at the deletion prompt, which a backend whose program may end without a word (a hidden browser
+// page) asks to keep: saved as shown, as closing the window saves it. What that save wrote is not done again
+// by the next one.
+class TableAsShown final : public UnsavedWork {
+  public:
+    TableAsShown(Console& console, ScoreTable& table, const std::filesystem::path& file, GameChanges& changes)
+        : console_(console), table_(table), file_(file), changes_(changes) {}
+
+    void keep() override {
+        try {
+            saveInBracket(console_, table_, file_, changes_);
+            changes_.playerName.clear();
+            changes_.deletedNames.clear();
+        } catch (const RuntimeFailure& failure) {
+            reportSwallowedFailure("updateScoreTable", failure);
+        }
+    }
+
+  private:
+    Console& console_;
+    ScoreTable& table_;
+    const std::filesystem::path& file_;
+    GameChanges& changes_;
+};
+
 void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
                   const std::filesystem::path& file) {
     console.screen().locateText(kNamePromptAt);
@@ -53,21 +77,10 @@ void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
     outcome.startTime = elapsed;
     orderScoreTable(table);
 
-    // Where the program may end without a word while the table waits for deletions (a hidden browser
-    // page), the table as shown is saved first, as closing the window saves it. What that save wrote is
-    // not done again by the next one.
-    const std::function<void()> keepTableAsShown = [&] {
-        try {
-            saveInBracket(console, table, file, changes);
-            changes.playerName.clear();
-            changes.deletedNames.clear();
-        } catch (const RuntimeFailure& failure) {
-            reportSwallowedFailure("updateScoreTable", failure);
-        }
-    };
+    TableAsShown tableAsShown(console, table, file, changes);
     try {
-        console.keepingUnsavedWork(keepTableAsShown,
-                                   [&] { runDeletionLoop(console, table, changes.deletedNames); });
+        const HeldUnsavedWork held(console, tableAsShown);
+        runDeletionLoop(console, table, changes.deletedNames);
     } catch (const QuitRequested&) {
         // Closing the window at the deletion prompt keeps the table as Enter would have.
         try {
