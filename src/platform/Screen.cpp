@@ -40,6 +40,14 @@ __extension__ using WideInteger = __int128;
 // Rounds step * minor / steps (steps > 0) to the nearest integer, halves upward: the offset across the line
 // that Bresenham's walk picks at that step.
 long long nearestStep(long long step, long long minor, long long steps) {
+    // Lines on or near the screen have small operands, whose products fit a long long: the same sum in
+    // plain machine arithmetic (the wide division is a library call in a browser's module).
+    constexpr long long kNarrow = 1LL << 30;
+    if (std::llabs(step) < kNarrow && std::llabs(minor) < kNarrow && steps < kNarrow) {
+        const long long twice = 2 * step * minor + steps;
+        const long long twoSteps = 2 * steps;
+        return twice >= 0 ? twice / twoSteps : -((-twice + twoSteps - 1) / twoSteps);
+    }
     const WideInteger twice = 2 * static_cast<WideInteger>(step) * minor + steps;
     const WideInteger twoSteps = 2 * static_cast<WideInteger>(steps);
     const WideInteger offset = twice >= 0 ? twice / twoSteps : -((-twice + twoSteps - 1) / twoSteps);
@@ -47,6 +55,19 @@ long long nearestStep(long long step, long long minor, long long steps) {
 }
 
 } // namespace
+
+bool samePixels(const Screen::Pixels& one, const Screen::Pixels& other) {
+    // Eight pixels a step: the library's comparison goes a byte at a time in a browser's module.
+    static_assert(std::tuple_size_v<Screen::Pixels> % sizeof(std::uint64_t) == 0);
+    for (std::size_t at = 0; at < one.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t these = 0;
+        std::uint64_t those = 0;
+        std::memcpy(&these, one.data() + at, sizeof these);
+        std::memcpy(&those, other.data() + at, sizeof those);
+        if (these != those) return false;
+    }
+    return true;
+}
 
 Screen::Screen() = default;
 
@@ -57,7 +78,7 @@ void Screen::openGraphicsScreen() {
 }
 
 void Screen::clearScreen() {
-    pixels_.fill(0);
+    std::memset(pixels_.data(), 0, pixels_.size());
     cursorRow_ = 1;
     cursorColumn_ = 1;
     tellLineEnded();
@@ -162,7 +183,7 @@ void Screen::scrollUp() {
     constexpr std::size_t rowBytes = static_cast<std::size_t>(kScreenWidth * kGlyphHeight);
     constexpr std::size_t movedBytes = rowBytes * static_cast<std::size_t>(kLastScrollingRow - 1);
     std::memmove(pixels_.data(), pixels_.data() + rowBytes, movedBytes);
-    std::fill_n(pixels_.data() + movedBytes, rowBytes, std::uint8_t{0});
+    std::memset(pixels_.data() + movedBytes, 0, rowBytes);
 }
 
 void Screen::setPixel(int x, int y, int colour) {

@@ -152,4 +152,7 @@ class Screen {
     int textColor_ = 15;
 };
 
+// Whether two pictures are the same, pixel for pixel.
+bool samePixels(const Screen::Pixels& one, const Screen::Pixels& other);
+
 } // namespace delvaro

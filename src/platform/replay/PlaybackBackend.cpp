@@ -97,7 +97,7 @@ void PlaybackBackend::takeViewerKeys() {
 }
 
 void PlaybackBackend::remember(const Screen& screen) {
-    if (!shownValid_ || shown_.pixels() != screen.pixels()) shown_ = screen;
+    if (!shownValid_ || !samePixels(shown_.pixels(), screen.pixels())) shown_ = screen;
     shownValid_ = true;
 }
 
@@ -153,7 +153,7 @@ const ReplayEvent& PlaybackBackend::take(ReplayEvent::Kind wanted) {
 }
 
 void PlaybackBackend::play(const ReplayEvent& event, const Screen& screen, KeyBuffer& keys) {
-    if (!hashedValid_ || hashed_ != screen.pixels()) {
+    if (!hashedValid_ || !samePixels(hashed_, screen.pixels())) {
         hashed_ = screen.pixels();
         hashedFrame_ = frameHash(hashed_);
         hashedValid_ = true;

@@ -128,7 +128,7 @@ void RecordingBackend::write(const std::string& line) {
 }
 
 std::uint64_t RecordingBackend::frameOf(const Screen& screen) {
-    if (!hashedValid_ || screen.pixels() != hashed_) {
+    if (!hashedValid_ || !samePixels(screen.pixels(), hashed_)) {
         hashed_ = screen.pixels();
         hashedFrame_ = frameHash(hashed_);
         hashedValid_ = true;
@@ -138,9 +138,11 @@ std::uint64_t RecordingBackend::frameOf(const Screen& screen) {
 
 template <class Call>
 void RecordingBackend::recordCall(ReplayEvent event, const Screen& screen, KeyBuffer& keys, Call&& call) {
-    event.frame = frameOf(screen);
     const std::size_t waiting = keys.size();
     const auto note = [&] {
+        // The picture the call showed, which it left as it was: digested after it, so that the frame is on
+        // the screen first.
+        event.frame = frameOf(screen);
         event.atMilliseconds = static_cast<std::int64_t>(std::floor((now_() - startedAt_) * 1000.0));
         // A backend only adds keys: those beyond the ones already waiting came during the call.
         KeyBuffer arrived = keys;

@@ -190,7 +190,7 @@ void SdlBackend::takeWaitingEvents(KeyBuffer& keys) {
 }
 
 void SdlBackend::present(const Screen& screen) {
-    const bool changed = !textureCurrent_ || screen.pixels() != shown_;
+    const bool changed = !textureCurrent_ || !samePixels(screen.pixels(), shown_);
     if (!changed && windowCurrent_) return;
     if (changed) {
         void* texturePixels = nullptr;

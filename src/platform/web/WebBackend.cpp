@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -69,6 +70,11 @@ void endPageReplay() {
 }
 
 WebBackend::WebBackend() : canvasPixels_(new std::uint32_t[kCanvasPixelCount]) {
+    // ImageData's byte order, red first, is a little-endian word with alpha on top.
+    for (std::size_t colour = 0; colour < colours_.size(); ++colour) {
+        const std::uint32_t rgb = kPalette[colour];
+        colours_[colour] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+    }
     pageBackend = this;
 }
 
@@ -114,18 +120,31 @@ void WebBackend::takeArrivedKeys(KeyBuffer& keys) {
 }
 
 void WebBackend::present(const Screen& screen) {
-    if (canvasCurrent_ && screen.pixels() == shown_) return;
-    // ImageData's byte order, red first, is a little-endian word with alpha on top.
-    std::array<std::uint32_t, 16> colours{};
-    for (std::size_t colour = 0; colour < colours.size(); ++colour) {
-        const std::uint32_t rgb = kPalette[colour];
-        colours[colour] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-    }
+    // Eight pixels a step, and only the steps that changed since the last frame: most of a frame is the
+    // last one, and much of the rest is one colour.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
     const std::uint8_t* source = screen.pixels().data();
-    std::uint32_t* pixel = canvasPixels_.get();
-    for (std::size_t count = 0; count < kCanvasPixelCount; ++count) *pixel++ = colours[*source++ & 0x0F];
+    std::uint8_t* before = shown_.data();
+    bool changed = false;
+    for (std::size_t at = 0; at < kCanvasPixelCount; at += 8) {
+        std::uint64_t now = 0;
+        std::uint64_t was = 0;
+        std::memcpy(&now, source + at, sizeof now);
+        std::memcpy(&was, before + at, sizeof was);
+        if (canvasCurrent_ && now == was) continue;
+        changed = true;
+        std::memcpy(before + at, &now, sizeof now);
+        std::uint32_t* pixel = canvasPixels_.get() + at;
+        if (now == (now & 0xFFu) * kEveryByte) {
+            const std::uint32_t colour = colours_[now & 0x0Fu];
+            for (int step = 0; step < 8; ++step) pixel[step] = colour;
+        } else {
+            // The module's memory is little-endian: byte k of the word is pixel at + k.
+            for (int step = 0; step < 8; ++step) pixel[step] = colours_[(now >> (8 * step)) & 0x0Fu];
+        }
+    }
+    if (!changed) return;
     showCanvasPixels(canvasPixels_.get());
-    shown_ = screen.pixels();
     canvasCurrent_ = true;
 }
 

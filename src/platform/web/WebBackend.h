@@ -5,6 +5,7 @@
 #include "platform/Backend.h"
 #include "platform/web/BrowserKeys.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -67,6 +68,8 @@ class WebBackend final : public Backend {
     BrowserKeyboard keyboard_;
     // Keys the page took since the game last looked, oldest first.
     std::deque<Key> arrived_;
+    // The palette in the canvas's RGBA form.
+    std::array<std::uint32_t, 16> colours_{};
     // The screen last put on the canvas, and the same pixels in the canvas's RGBA form.
     Screen::Pixels shown_{};
     bool canvasCurrent_ = false;
