@@ -13,8 +13,9 @@
 #   bench  that of build, and Xvfb with the XTest and DAMAGE headers for the benchmark's window, keys and
 #          first frame
 #   fuzz   that of build, and clang with its libFuzzer and sanitizer runtimes
-#   web    that of build, and emscripten for the browser build (and node when none is on PATH)
-#   web-test  that of web, and chromium and npm for the browser test and its benchmark
+#   web    that of build, and emscripten for the browser build, with node and npm (for the Closure Compiler
+#          it takes from the npm registry) when none is on PATH
+#   web-test  that of web, and chromium for the browser test and its benchmark
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
 set -euo pipefail
@@ -28,8 +29,8 @@ fuzz_packages=(clang libclang-rt-14-dev)
 web_packages=(emscripten)
 # A node of one's own on PATH (a newer one, say) is kept: Debian's is installed only when there is none.
 command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 web_test_packages=(chromium)
-command -v npm >/dev/null 2>&1 || web_test_packages+=(npm)
 
 list_only=no
 if [[ ${1:-} == --list ]]; then

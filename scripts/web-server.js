@@ -93,61 +93,69 @@ function requestedFile(root, url) {
 }
 
 function serveFile(request, response, root, file) {
-  // The file as it really is, links resolved: it must still lie inside the site's folder.
-  fs.realpath(file, (error, real) => {
-    if (error) {
-      answer(response, error.code === 'EACCES' ? 403 : 404);
-      return;
-    }
-    if (real !== root && !real.startsWith(root + path.sep)) {
-      answer(response, 403);
-      return;
-    }
+  // The file system's answers are taken at once: for the small files of a site on a local disk they come
+  // sooner than a trip through the thread pool for each of them.
+  let real;
+  let descriptor;
+  let stat;
+  try {
+    // The file as it really is, links resolved: it must still lie inside the site's folder.
+    real = fs.realpathSync.native(file);
+  } catch (error) {
+    answer(response, error.code === 'EACCES' ? 403 : 404);
+    return;
+  }
+  if (real !== root && !real.startsWith(root + path.sep)) {
+    answer(response, 403);
+    return;
+  }
+  try {
     // Opened once, with no link followed in its last step, and then only read through this descriptor.
-    fs.open(real, fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW, (openError, descriptor) => {
-      if (openError) {
-        answer(response, openError.code === 'EACCES' || openError.code === 'ELOOP' ? 403 : 404);
-        return;
-      }
-      const close = () => fs.close(descriptor, () => {});
-      fs.fstat(descriptor, (statError, stat) => {
-        if (statError || !stat.isFile()) {
-          close();
-          answer(response, 404);
-          return;
-        }
-        const tag = entityTag(stat);
-        const headers = Object.assign({}, COMMON_HEADERS, {
-          'Content-Type': TYPES[path.extname(real).toLowerCase()] || 'application/octet-stream',
-          // Kept, and asked after again at every use: a new build is taken at once.
-          'Cache-Control': 'no-cache',
-          ETag: tag,
-          'Last-Modified': stat.mtime.toUTCString(),
-        });
-        if (notModified(request, tag, stat.mtime)) {
-          close();
-          response.writeHead(304, headers);
-          response.end();
-          return;
-        }
-        headers['Content-Length'] = stat.size;
-        if (request.method === 'HEAD') {
-          close();
-          response.writeHead(200, headers);
-          response.end();
-          return;
-        }
-        const stream = fs.createReadStream(null, { fd: descriptor, autoClose: true });
-        stream.on('error', () => {
-          // A read that fails half-way cannot change an answer already begun: the connection is cut.
-          if (response.headersSent) response.destroy();
-          else answer(response, 500);
-        });
-        response.writeHead(200, headers);
-        stream.pipe(response);
-      });
-    });
+    descriptor = fs.openSync(real, fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW);
+  } catch (error) {
+    answer(response, error.code === 'EACCES' || error.code === 'ELOOP' ? 403 : 404);
+    return;
+  }
+  const close = () => fs.close(descriptor, () => {});
+  try {
+    stat = fs.fstatSync(descriptor);
+  } catch (error) {
+    stat = null;
+  }
+  if (!stat || !stat.isFile()) {
+    close();
+    answer(response, 404);
+    return;
+  }
+  const tag = entityTag(stat);
+  const headers = Object.assign({}, COMMON_HEADERS, {
+    'Content-Type': TYPES[path.extname(real).toLowerCase()] || 'application/octet-stream',
+    // Kept, and asked after again at every use: a new build is taken at once.
+    'Cache-Control': 'no-cache',
+    ETag: tag,
+    'Last-Modified': stat.mtime.toUTCString(),
   });
+  if (notModified(request, tag, stat.mtime)) {
+    close();
+    response.writeHead(304, headers);
+    response.end();
+    return;
+  }
+  headers['Content-Length'] = stat.size;
+  if (request.method === 'HEAD') {
+    close();
+    response.writeHead(200, headers);
+    response.end();
+    return;
+  }
+  const stream = fs.createReadStream(null, { fd: descriptor, autoClose: true });
+  stream.on('error', () => {
+    // A read that fails half-way cannot change an answer already begun: the connection is cut.
+    if (response.headersSent) response.destroy();
+    else answer(response, 500);
+  });
+  response.writeHead(200, headers);
+  stream.pipe(response);
 }
 
 // Serves the files of one folder; resolves to the server once it listens, its address in server.url.

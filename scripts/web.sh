@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds DELVARO for the browser and writes the static site build-web/site/ (index.html, its script and
 # styles, delvaro.js, delvaro.wasm, the service worker, the manifest and the icons), which any static web
-# server can serve. Installs what is missing: emscripten, and node only when none is on PATH.
+# server can serve. Installs what is missing: emscripten, node and npm only when none is on PATH, and the
+# Closure Compiler that optimises delvaro.js (tools/closure/, from the npm registry).
 #
 # usage: scripts/web.sh [--serve [PORT]]
 #   --serve  then serves the site on 127.0.0.1 (port 8080, or PORT; 0 picks a free one) until Ctrl+C
@@ -42,11 +43,19 @@ cmake -S "$repo" -B "$build/native" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
     -DDELVARO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build/native" --target delvaro_make_glyphs delvaro_make_icon
 
+# The Closure Compiler, at the release the lock file names (its own native binary, no Java).
+closure=$repo/tools/closure
+if [[ ! -x $closure/node_modules/google-closure-compiler/cli.js ||
+    $closure/package-lock.json -nt $closure/node_modules/.package-lock.json ]]; then
+    (cd "$closure" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 generator=()
 [[ -f $build/wasm/CMakeCache.txt ]] || generator=(-G Ninja)
 emcmake cmake -S "$repo" -B "$build/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DDELVARO_MAKE_GLYPHS="$build/native/tools/delvaro_make_glyphs" \
-    -DDELVARO_MAKE_ICON="$build/native/tools/delvaro_make_icon" >/dev/null
+    -DDELVARO_MAKE_ICON="$build/native/tools/delvaro_make_icon" \
+    -DDELVARO_CLOSURE_COMPILER="$closure/node_modules/google-closure-compiler/cli.js" >/dev/null
 cmake --build "$build/wasm" --target delvaro_site
 rm -rf "$build/site"
 cp -r "$build/wasm/site" "$build/site"

@@ -142,18 +142,24 @@ async function storedFiles(page) {
 
 // The score file's bytes as the page's Download control gives them, or null when it says there is none.
 async function downloadedScoreFile(page) {
-  // When the game's folder has no score file, the control only says so: no download to wait for.
-  const present = await page.evaluate(() => FS.analyzePath('/delvaro/DELVARO.Dat').exists);
-  const download = present ? page.waitForEvent('download', { timeout: 5000 }) : null;
+  // The control either downloads the file or says there is none: an earlier press's word that there was
+  // none goes first, so that only this press's answer counts.
+  await page.evaluate(() => {
+    const line = document.querySelector('#status [data-topic="control"]');
+    if (line && /^No score file yet/.test(line.textContent)) line.remove();
+  });
+  const download = page.waitForEvent('download', { timeout: 5000 });
+  const noFile = page.waitForFunction(() => /^No score file yet/.test(
+    (document.querySelector('#status [data-topic="control"]') || {}).textContent || ''), null,
+  { timeout: 5000, polling: 10 });
   await page.click('#download');
-  if (!present) {
-    await page.waitForFunction(() => /^No score file yet/.test(
-      (document.querySelector('#status [data-topic="control"]') || {}).textContent || ''));
-    return null;
-  }
-  const file = await download;
-  if (file.suggestedFilename() !== 'DELVARO.Dat') throw new Error(`downloaded ${file.suggestedFilename()}`);
-  return fs.readFileSync(await file.path());
+  const answer = await Promise.race([download, noFile.then(() => null)]);
+  // The other one never comes.
+  download.catch(() => {});
+  noFile.catch(() => {});
+  if (answer === null) return null;
+  if (answer.suggestedFilename() !== 'DELVARO.Dat') throw new Error(`downloaded ${answer.suggestedFilename()}`);
+  return fs.readFileSync(await answer.path());
 }
 
 // ---- PNG images: the reference images are 8-bit palette PNGs of the game's screen

@@ -1,0 +1,87 @@
+/**
+ * @fileoverview The names the page's scripts share with what the optimiser does not see: start.js and
+ * touch.js (loaded beside delvaro.js), the page's tests, the module's runtime settings, and the shapes kept
+ * in the browser's storage and sent to other tabs. The optimiser renames every property it finds nowhere
+ * else, so each of these is named here once, and kept as it is. Not loaded by the page.
+ * @externs
+ */
+
+// Property names only: a record type no code makes.
+/** @record */
+function DelvaroShared() {}
+
+// ---- start.js: what it began while the page was parsed (the first of the page's scripts)
+
+/** @type {!Object} */
+var delvaroStart;
+DelvaroShared.prototype.copyKey;
+DelvaroShared.prototype.waitKey;
+DelvaroShared.prototype.hasIndexedDB;
+DelvaroShared.prototype.upgrade;
+DelvaroShared.prototype.compiled;
+DelvaroShared.prototype.database;
+DelvaroShared.prototype.copy;
+DelvaroShared.prototype.touched;
+
+// ---- touch.js: the touch pad, loaded only for a page used by touch
+
+/** @type {!Object} */
+var delvaroTouch;
+DelvaroShared.prototype.layOutPicture;
+DelvaroShared.prototype.pictureDrawn;
+DelvaroShared.prototype.keepsScreenAwake;
+
+// ---- the figures the page's tests and benchmark read (delvaroProgress, delvaroReplayProgress)
+
+/** @type {!Object} */
+var delvaroProgress;
+/** @type {!Object} */
+var delvaroReplayProgress;
+DelvaroShared.prototype.frames;
+DelvaroShared.prototype.firstFrameAt;
+DelvaroShared.prototype.lastFrameAt;
+DelvaroShared.prototype.waiting;
+DelvaroShared.prototype.bells;
+DelvaroShared.prototype.ended;
+DelvaroShared.prototype.storage;
+DelvaroShared.prototype.syncs;
+DelvaroShared.prototype.copies;
+DelvaroShared.prototype.serviceWorker;
+DelvaroShared.prototype.persisted;
+DelvaroShared.prototype.takenFromOtherTabs;
+DelvaroShared.prototype.title;
+DelvaroShared.prototype.mode;
+DelvaroShared.prototype.line;
+
+// ---- what the storage keeps and the tabs send one another: the folder's copy in localStorage
+// ({sequence, files: {path: {time, mode, bytes}}}), its records in IndexedDB ({timestamp, mode, contents}),
+// the word to other tabs ({sequence}), and a replay kept for the next start ({name, bytes})
+
+DelvaroShared.prototype.sequence;
+DelvaroShared.prototype.files;
+DelvaroShared.prototype.time;
+DelvaroShared.prototype.bytes;
+DelvaroShared.prototype.timestamp;
+DelvaroShared.prototype.contents;
+DelvaroShared.prototype.name;
+
+// ---- the module's settings the page gives its runtime
+
+DelvaroShared.prototype.instantiateWasm;
+DelvaroShared.prototype.preInit;
+DelvaroShared.prototype.preRun;
+DelvaroShared.prototype.print;
+DelvaroShared.prototype.printErr;
+DelvaroShared.prototype.stdout;
+
+// ---- browser features newer than the optimiser's own list of them
+
+/** @type {!Object} */
+Navigator.prototype.locks;
+DelvaroShared.prototype.request;
+DelvaroShared.prototype.ifAvailable;
+
+/** @type {!Storage} */
+var localStorage;
+/** @type {!Storage} */
+var sessionStorage;
