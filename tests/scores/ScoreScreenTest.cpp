@@ -114,6 +114,22 @@ std::string readBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 }
 
+// A second game in the same folder saves Cy's win over the file as it stands: 50 points in 10 seconds,
+// rating 50000, the top row.
+void saveCysWinAsAnotherGame(const fs::path& file) {
+    ScoreTable other;
+    loadScoreTable(other, file);
+    GameOutcome win;
+    win.wonFlag = 1;
+    win.found = 5;
+    win.points = 50;
+    win.startTime = 0;
+    win.endTime = 10;
+    mergeGameResult(other, "Cy", win);
+    orderScoreTable(other);
+    saveScoreTable(other, file, {"Cy", win, {}});
+}
+
 class UpdateScoreTable : public ::testing::Test {
   protected:
     UpdateScoreTable() {
@@ -184,19 +200,8 @@ TEST_F(UpdateScoreTable, AnotherGamesSaveMeanwhileIsKeptAndTheDeletionsAreDoneAg
     backend.type("bob");
     backend.addAction([&] {
         firstView = rowsText(console.screen(), 1, 6);
-        // A second game in the same folder, started with the same file, saves Cy's win first: 50 points in
-        // 10 seconds, rating 50000, the top row.
-        ScoreTable other;
-        loadScoreTable(other, file);
-        GameOutcome win;
-        win.wonFlag = 1;
-        win.found = 5;
-        win.points = 50;
-        win.startTime = 0;
-        win.endTime = 10;
-        mergeGameResult(other, "Cy", win);
-        orderScoreTable(other);
-        saveScoreTable(other, file, {"Cy", win, {}});
+        // Started with the same file, the other game saves first.
+        saveCysWinAsAnotherGame(file);
     });
     backend.type("ANN");
     backend.pressEnter();
@@ -340,21 +345,8 @@ TEST_F(UpdateScoreTable, AfterAHiddenSaveAnotherGamesSaveGetsOnlyTheLaterDeletio
     loadScoreTable(table, file);
     backend.type("bob");
     backend.hideLater();
-    backend.addAction([&] {
-        // A second game in the same folder saves Cy's win over the table the hidden page saved: 50 points
-        // in 10 seconds, rating 50000, the top row.
-        ScoreTable other;
-        loadScoreTable(other, file);
-        GameOutcome win;
-        win.wonFlag = 1;
-        win.found = 5;
-        win.points = 50;
-        win.startTime = 0;
-        win.endTime = 10;
-        mergeGameResult(other, "Cy", win);
-        orderScoreTable(other);
-        saveScoreTable(other, file, {"Cy", win, {}});
-    });
+    // The other game saves over the table the hidden page saved.
+    backend.addAction([&] { saveCysWinAsAnotherGame(file); });
     backend.type("ann");
     backend.pressEnter();
     run();
