@@ -56,9 +56,8 @@ var delvaroStorage = (function () {
 
   // ---- the folder in memory
 
-  // Every file of the folder with its place on disk (a new file is a new node), time, size and mode.
-  function folderState() {
-    var parts = [];
+  // Calls visit(path, stat) for every file and folder below the folder, each folder before what it holds.
+  function walkFolder(visit) {
     var paths = [FOLDER];
     while (paths.length) {
       var folder = paths.pop();
@@ -66,10 +65,18 @@ var delvaroStorage = (function () {
         if (name === '.' || name === '..') return;
         var path = folder + '/' + name;
         var stat = FS.stat(path);
-        parts.push(path + ':' + stat.ino + ':' + stat.mtime.getTime() + ':' + stat.size + ':' + stat.mode);
+        visit(path, stat);
         if (FS.isDir(stat.mode)) paths.push(path);
       });
     }
+  }
+
+  // Every file of the folder with its place on disk (a new file is a new node), time, size and mode.
+  function folderState() {
+    var parts = [];
+    walkFolder(function (path, stat) {
+      parts.push(path + ':' + stat.ino + ':' + stat.mtime.getTime() + ':' + stat.size + ':' + stat.mode);
+    });
     return parts.sort().join('/');
   }
 
@@ -77,22 +84,11 @@ var delvaroStorage = (function () {
   // only, as a string of one character a byte).
   function folderFiles() {
     var files = {};
-    var paths = [FOLDER];
-    while (paths.length) {
-      var folder = paths.pop();
-      FS.readdir(folder).forEach(function (name) {
-        if (name === '.' || name === '..') return;
-        var path = folder + '/' + name;
-        var stat = FS.stat(path);
-        var entry = { time: stat.mtime.getTime(), mode: stat.mode };
-        if (FS.isDir(stat.mode)) {
-          paths.push(path);
-        } else {
-          entry.bytes = byteString(FS.readFile(path));
-        }
-        files[path] = entry;
-      });
-    }
+    walkFolder(function (path, stat) {
+      var entry = { time: stat.mtime.getTime(), mode: stat.mode };
+      if (!FS.isDir(stat.mode)) entry.bytes = byteString(FS.readFile(path));
+      files[path] = entry;
+    });
     return files;
   }
 
