@@ -286,10 +286,13 @@ Sprite Screen::captureSprite(int x1, int y1, int x2, int y2) const {
     if (left > right || top > bottom) return sprite;
     sprite.width = right - left + 1;
     sprite.height = bottom - top + 1;
-    sprite.pixels.reserve(static_cast<std::size_t>(sprite.width * sprite.height));
+    // Sized once and filled by copies, which cannot fail: a growing insert a row would be a call that
+    // may throw, each one a trip out of the browser's module and back.
+    sprite.pixels.resize(static_cast<std::size_t>(sprite.width * sprite.height));
+    auto into = sprite.pixels.begin();
     for (int y = top; y <= bottom; ++y) {
         const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(pixelIndex(left, y));
-        sprite.pixels.insert(sprite.pixels.end(), row, row + sprite.width);
+        into = std::copy(row, row + sprite.width, into);
     }
     return sprite;
 }

@@ -2,6 +2,7 @@
 #include "platform/Speech.h"
 
 #include <array>
+#include <cstddef>
 
 namespace delvaro {
 
@@ -21,18 +22,27 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void appendUtf8(std::string& out, char32_t codePoint) {
+// Writes the code point's UTF-8 bytes at out, which has room for three, and returns how many it wrote.
+// The conversions below write into strings sized once, byte by byte through this: in the browser a call
+// that may throw (each append) costs a trip out of the module and back, and a line's speech makes many.
+std::size_t writeUtf8(char* out, char32_t codePoint) noexcept {
     if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        out[0] = static_cast<char>(codePoint);
+        return 1;
     }
+    if (codePoint < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+        out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
 }
+
+// Every code point of code page 437 is below U+10000, so three bytes each.
+constexpr std::size_t kMostUtf8Bytes = 3;
 
 struct CharacterName {
     char character;
@@ -63,33 +73,37 @@ constexpr std::array<CharacterName, 33> kCharacterNames = {{
 } // namespace
 
 std::string utf8FromCodePage437(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size() * kMostUtf8Bytes, '\0');
+    std::size_t length = 0;
     for (const char character : text) {
         const auto byte = static_cast<unsigned char>(character);
         if (byte < 0x20 || byte == 0x7F) {
-            out += ' ';
+            out[length++] = ' ';
         } else if (byte < 0x80) {
-            out += character;
+            out[length++] = character;
         } else {
-            appendUtf8(out, kUpperHalf[byte - 0x80]);
+            length += writeUtf8(&out[length], kUpperHalf[byte - 0x80]);
         }
     }
+    out.resize(length);
     return out;
 }
 
 std::string spokenLine(std::string_view codePage437Text) {
-    std::string words;
+    std::string words = utf8FromCodePage437(codePage437Text);
+    // Squeezed in place: the words never grow longer than the text they come from.
+    std::size_t length = 0;
     bool blankPending = false;
-    for (const char character : utf8FromCodePage437(codePage437Text)) {
+    for (const char character : words) {
         if (character == ' ') {
-            blankPending = !words.empty();
+            blankPending = length > 0;
             continue;
         }
-        if (blankPending) words += ' ';
+        if (blankPending) words[length++] = ' ';
         blankPending = false;
-        words += character;
+        words[length++] = character;
     }
+    words.resize(length);
     return words;
 }
 

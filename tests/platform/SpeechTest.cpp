@@ -36,6 +36,8 @@ TEST(SpokenLine, BlanksRunTogetherAndTheScreensBytesBecomeUnicode) {
          "ber"},
         {"\xE1", "\xC3\x9F"},
         {"\x9E", "\xE2\x82\xA7"},
+        // Every byte three bytes long in UTF-8, with blanks between: the most the words can grow.
+        {"  \xC4\xC4  \xDB ", "\xE2\x94\x80\xE2\x94\x80 \xE2\x96\x88"},
     };
     for (const auto& entry : cases) EXPECT_EQ(spokenLine(entry.printed), entry.words) << entry.printed;
 }
