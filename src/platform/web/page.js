@@ -122,11 +122,13 @@ var delvaroPage = (function () {
     // Scaled down, whole rows and columns would be dropped: the browser's smoothing keeps the text legible.
     canvas.classList.toggle('smaller', place.scale < 1);
   }
-  // The stage changes size with the window, with fullscreen, and when the line under it wraps.
+  // The stage changes size with the window, with fullscreen, and when the line under it wraps. The
+  // observer's first call comes once the page is laid out, before its first paint; placing the canvas now
+  // would lay the page out once more, while the game's start waits.
   if (window.ResizeObserver) new ResizeObserver(layOutCanvas).observe(stage);
+  else layOutCanvas();
   // A zoom changes the device pixel ratio, and with it the fitting scale.
   window.addEventListener('resize', layOutCanvas);
-  layOutCanvas();
 
   function putPixels(pointer) {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
