@@ -11,7 +11,10 @@ void showHelp(Console& console) {
         screen.printItem(line, Separator::EndLine);
     }
     screen.locateText(row, kHelpColumn);
+    const Prompt before = console.prompt();
+    console.showPrompt(Prompt::PressEnter);
     console.inputNumber("Press Enter to clear Help.");
+    console.showPrompt(before);
     clearHelpPanel(screen);
 }
 

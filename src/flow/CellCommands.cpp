@@ -109,7 +109,9 @@ void detectMagnetic(Game& game) {
 
     // The count stays only while this pause waits; the number typed at it is not used.
     screen.locateText(kMagneticPauseAt);
+    game.console.showPrompt(Prompt::PressEnter);
     game.console.inputNumber("Press Enter to continue. Your score has been reduced");
+    game.console.showPrompt(Prompt::Play);
 
     locateCursorCell(game);
     showInCell(game, kMagneticLook);
@@ -135,6 +137,7 @@ void loseGame(Game& game) {
     state.outcome.endTime = game.console.clockSeconds();
     screen.locateText(kLoseMessageAt);
     screen.printItem("You Lose.", Separator::EndLine);
+    game.console.showPrompt(Prompt::None);
     playExplosion(game.console, state.blastSprites, state.blastX, state.blastY);
     cellUnderCursor(state) = CellState::Exploded;
     state.outcome.lostFlag = 1;

@@ -86,6 +86,28 @@ std::string cursorPlaceWords(const ProgramState& state) {
     return placeWords(cell, cellWords(state.minefield.state(cell.row, cell.column), magnetic));
 }
 
+BoardView boardView(const ProgramState& state) {
+    BoardView view;
+    view.rows = state.minefield.boardRows;
+    view.columns = state.minefield.boardCols;
+    const BoardCell cursor = cellAt(cursorCentre(state));
+    view.cursorRow = cursor.row;
+    view.cursorColumn = cursor.column;
+    view.left = BoardGeometry::gridLeft;
+    view.top = BoardGeometry::gridTop;
+    view.cellWidth = BoardGeometry::cellWidth;
+    view.cellHeight = BoardGeometry::cellHeight;
+    std::size_t index = 0;
+    for (int row = 1; row <= view.rows; ++row) {
+        for (int column = 1; column <= view.columns; ++column, ++index) {
+            view.states[index] = static_cast<std::uint8_t>(state.minefield.state(row, column));
+            view.magnetic[index] =
+                state.magneticShown[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        }
+    }
+    return view;
+}
+
 void locateCursorCell(Game& game) {
     ProgramState& state = game.state;
     const BoardCell cell = cellAt(cursorCentre(state));
@@ -162,8 +184,14 @@ std::optional<GameEnd> handleKey(Game& game) {
 GameEnd playGame(Game& game) {
     beginPlay(game);
     for (;;) {
+        game.console.showBoard(boardView(game.state));
+        game.console.showPrompt(Prompt::Play);
         while (game.state.keyPressed.empty()) game.state.keyPressed = game.console.waitKey();
-        if (const auto end = handleKey(game)) return *end;
+        if (const auto end = handleKey(game)) {
+            game.console.showBoard(boardView(game.state));
+            game.console.showPrompt(Prompt::None);
+            return *end;
+        }
     }
 }
 

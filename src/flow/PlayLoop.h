@@ -21,6 +21,8 @@ void locateCursorCell(Game& game);
 void showScore(Game& game);
 // The cursor's place and what its cell shows, in words ("Row 3, column 5: covered").
 std::string cursorPlaceWords(const ProgramState& state);
+// The board as the player sees it now, with the cursor's cell, for the backend (Backend::showBoard).
+BoardView boardView(const ProgramState& state);
 // Moves the cursor by the code of the last character of a key (72 up, 80 down, 75 left, 77 right).
 void moveCursor(Game& game, int keyCode);
 

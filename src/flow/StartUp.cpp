@@ -69,7 +69,9 @@ void startUp(Game& game) {
     screen.locateText(kSkillChoicesAt);
     screen.printItem("(1)Beginner, (2)Novice, (3)Expert", Separator::EndLine);
     screen.locateText(kSkillPromptAt);
+    game.console.showPrompt(Prompt::SkillLevel);
     state.skillLevel = game.console.inputNumber("Enter a number");
+    game.console.showPrompt(Prompt::None);
     applySkillLevel(state);
 
     screen.clearScreen();
@@ -77,7 +79,9 @@ void startUp(Game& game) {
 }
 
 bool askRunAgain(Game& game) {
+    game.console.showPrompt(Prompt::RunAgain);
     game.state.keyPressed = game.console.inputLine("   Enter [R] to run again or [Q] to quit");
+    game.console.showPrompt(Prompt::None);
     const std::string& answer = game.state.keyPressed;
     if (answer == "q" || answer == "Q") return false;
     return answer == "r" || answer == "R";

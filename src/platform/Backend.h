@@ -4,6 +4,8 @@
 #include "platform/KeyBuffer.h"
 #include "platform/Screen.h"
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace delvaro {
@@ -21,6 +23,45 @@ struct TimeOfDay {
 // How a new utterance meets what is still being said: after it, or cutting it off (a new cursor place, a
 // key's answer), as a screen reader does.
 enum class SpeechKind { Queued, Interrupting };
+
+// What the game is waiting for from the player, for a backend that offers controls to match (a touch
+// screen's pad, the device keyboard) or tells an assistive tool where the player is.
+enum class Prompt {
+    None,        // nothing: an animation, the game between steps, or the program has ended
+    SkillLevel,  // the skill level typed as a number ("Enter a number")
+    Play,        // the keys of play
+    PressEnter,  // a pause that Enter ends (the help, Magnetic Detection's count, the review's first prompt)
+    ReviewViews, // the review: any key switches the views, X leaves
+    PlayerName,  // the name for the score table, typed
+    Deletion,    // a name to delete from the score table, typed
+    RunAgain,    // R to run again, Q to quit, typed
+};
+
+// The board as the player sees it during play, for a backend that shows it beside the picture (a touch
+// screen that moves the cursor to a tapped cell, a screen reader's grid). Cells count from 1, as the game
+// does; cell (r, c) takes the screen's pixels [left + (c - 1) * cellWidth, left + c * cellWidth) across and
+// [top + (r - 1) * cellHeight, top + r * cellHeight) down.
+struct BoardView {
+    static constexpr int kMaxRows = 13;
+    static constexpr int kMaxColumns = 36;
+    int rows = 0;
+    int columns = 0;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    int left = 0;
+    int top = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    // Row by row, rows * columns of them: the cell's state code (0 to 8 uncovered with that count, 9 marked,
+    // 10 question mark, 13 covered, 14 exploded), and whether Magnetic Detection left its M on the cell.
+    std::array<std::uint8_t, kMaxRows * kMaxColumns> states{};
+    std::array<bool, kMaxRows * kMaxColumns> magnetic{};
+
+    std::uint8_t stateAt(int row, int column) const {
+        return states[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+    }
+    bool operator==(const BoardView&) const = default;
+};
 
 class Backend {
   public:
@@ -56,6 +97,11 @@ class Backend {
     // Says a line of what the game now shows, in plain UTF-8 words, for a player who cannot see the screen.
     // A backend without a voice (or whose player did not ask for one) says nothing.
     virtual void say(std::string_view /*words*/, SpeechKind /*kind*/) {}
+
+    // Told whenever what the game waits for changes (Console tells each change once), and the board as it
+    // stands before every key of play. Neither changes the game's course: a backend need not implement them.
+    virtual void showPrompt(Prompt /*prompt*/) {}
+    virtual void showBoard(const BoardView& /*board*/) {}
 };
 
 } // namespace delvaro

@@ -54,6 +54,18 @@ void Console::holdUnsavedWork(UnsavedWork* work) {
     backend_.holdUnsavedWork(work != nullptr);
 }
 
+void Console::showPrompt(Prompt prompt) {
+    if (prompt == prompt_) return;
+    prompt_ = prompt;
+    backend_.showPrompt(prompt);
+}
+
+void Console::showBoard(const BoardView& board) {
+    if (board == shownBoard_) return;
+    shownBoard_ = board;
+    backend_.showBoard(board);
+}
+
 std::string Console::readRawLine() {
     std::string line;
     std::vector<EchoCell> echoes;

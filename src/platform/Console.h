@@ -56,12 +56,19 @@ class Console {
     void endScoreSave() { backend_.endScoreSave(); }
     // The work kept on the backend's request from now on; none (nullptr) when there is nothing unsaved.
     void holdUnsavedWork(UnsavedWork* work);
+    // What the game waits for from now on, told to the backend when it changes (Backend::showPrompt).
+    void showPrompt(Prompt prompt);
+    Prompt prompt() const { return prompt_; }
+    // The board as the player sees it, told to the backend when it changed since it was last told.
+    void showBoard(const BoardView& board);
 
   private:
     std::string readRawLine();
 
     Backend& backend_;
     UnsavedWork* unsavedWork_ = nullptr;
+    Prompt prompt_ = Prompt::None;
+    BoardView shownBoard_;
     Speech speech_;
     Screen screen_;
     KeyBuffer keys_;

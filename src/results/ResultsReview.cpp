@@ -98,15 +98,20 @@ void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outc
     screen.locateText(kReviewPromptAt);
     screen.printItem(kFirstPrompt, Separator::Stay);
     // A pause: only a line the number input accepts goes on (x is refused), and the number is not used.
+    console.showPrompt(Prompt::PressEnter);
     console.inputNumber("");
     // The board no longer changes, so what the game earned is settled once, as the real layout is first
     // shown.
     outcome = settledOutcome(outcome, countMarkedMines(board.minefield), board.minefield.mineCount);
     showActualView(console, board, outcome);
+    console.showPrompt(Prompt::ReviewViews);
     for (;;) {
         while (review.reviewKey.empty()) review.reviewKey = console.waitKey();
         review.reviewToggle = review.reviewToggle == 0 ? 1.0f : 0.0f;
-        if (review.reviewKey == "x" || review.reviewKey == "X") return;
+        if (review.reviewKey == "x" || review.reviewKey == "X") {
+            console.showPrompt(Prompt::None);
+            return;
+        }
         if (review.reviewToggle == 1) {
             showPlayerView(console, board);
         } else {

@@ -48,7 +48,9 @@ void runDeletionLoop(Console& console, ScoreTable& table, std::vector<std::strin
     for (;;) {
         showScoreTable(console.screen(), table);
         // The prompt stands on the line after the last row.
+        console.showPrompt(Prompt::Deletion);
         const std::string playerName = console.inputLine(kDeletionPrompt);
+        console.showPrompt(Prompt::None);
         if (playerName.empty()) return;
         deleteNamedEntries(table, playerName);
         deletedNames.push_back(playerName);

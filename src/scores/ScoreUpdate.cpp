@@ -19,7 +19,9 @@ constexpr std::string_view kNamePrompt = "Name";
 // is kept in the bare form the reader also takes.)
 std::string readPlayerName(Console& console) {
     for (;;) {
+        console.showPrompt(Prompt::PlayerName);
         std::string playerName = console.inputLine(kNamePrompt);
+        console.showPrompt(Prompt::None);
         if (playerName.find('"') == std::string::npos) return playerName;
         // Enter has already moved the cursor to the next row.
         console.screen().printItem("Redo from start", Separator::EndLine);

@@ -58,11 +58,17 @@ class HeadlessBackend : public Backend {
     void soundBell() override { ++bellCount; }
     void say(std::string_view words, SpeechKind kind) override { said.push_back({std::string(words), kind}); }
     void holdUnsavedWork(bool holds) override { holdsUnsavedWork = holds; }
+    void showPrompt(Prompt prompt) override { prompts.push_back(prompt); }
+    void showBoard(const BoardView& board) override { boards.push_back(board); }
     bool takeKeepRequest() override { return std::exchange(keepRequested_, false); }
 
     // As the game last said (holdUnsavedWork).
     bool holdsUnsavedWork = false;
     int hidesAskingToKeep = 0;
+
+    // Every change of what the game waits for, and every board it showed, in order.
+    std::vector<Prompt> prompts;
+    std::vector<BoardView> boards;
 
     // Everything said, in order.
     std::vector<Utterance> said;

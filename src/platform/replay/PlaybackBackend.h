@@ -46,6 +46,9 @@ class PlaybackBackend final : public Backend {
     // Passed on: what is said comes from the game's own state, so a playback says it again by itself and
     // the replay holds none of it.
     void say(std::string_view words, SpeechKind kind) override { inner_.say(words, kind); }
+    // What the game waits for and its board are the recorded game's, shown as the player saw them.
+    void showPrompt(Prompt prompt) override { inner_.showPrompt(prompt); }
+    void showBoard(const BoardView& board) override { inner_.showBoard(board); }
     // The game saves its table to the playback's own copy of the score file: the bracket is checked
     // against the replay and goes no further, since the backend's storage (the browser's, say) must not be
     // touched by a playback.

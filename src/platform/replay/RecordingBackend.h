@@ -43,6 +43,8 @@ class RecordingBackend final : public Backend {
     // Passed on: what is said comes from the game's own state, so a playback says it again by itself and
     // the replay holds none of it.
     void say(std::string_view words, SpeechKind kind) override { inner_.say(words, kind); }
+    void showPrompt(Prompt prompt) override { inner_.showPrompt(prompt); }
+    void showBoard(const BoardView& board) override { inner_.showBoard(board); }
     void beginScoreSave() override;
     void endScoreSave() override;
     // Passed on. A request to keep the player's work is in the replay as the wait it ended without a key.

@@ -33,6 +33,25 @@ EM_JS(int, takePageKeepRequest, (), { return delvaroPage.takeKeepRequest() ? 1 :
 EM_JS(void, pageReplayState, (const char* title, const char* line),
       { delvaroReplay.showState(UTF8ToString(title), UTF8ToString(line)); });
 EM_JS(void, pageReplayEnded, (), { delvaroReplay.playbackEnded(); });
+EM_JS(void, pageShowPrompt, (int prompt), { delvaroPage.showPrompt(prompt); });
+EM_JS(void, pageShowBoard,
+      (const std::uint8_t* states, const std::uint8_t* magnetic, int rows, int columns, int cursorRow,
+       int cursorColumn, int left, int top, int cellWidth, int cellHeight),
+      {
+          var count = rows * columns;
+          delvaroPage.showBoard({
+              rows : rows,
+              columns : columns,
+              cursorRow : cursorRow,
+              cursorColumn : cursorColumn,
+              left : left,
+              top : top,
+              cellWidth : cellWidth,
+              cellHeight : cellHeight,
+              states : HEAPU8.slice(states, states + count),
+              magnetic : HEAPU8.slice(magnetic, magnetic + count)
+          });
+      });
 EM_ASYNC_JS(void, sleepUntilKeyDown, (), { await delvaroPage.nextKeyDown(); });
 EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(milliseconds); });
 // Resolves once this tab holds the browser's lock on the stored folder and the folder is the stored one.
@@ -213,6 +232,19 @@ void WebBackend::soundBell() {
 void WebBackend::say(std::string_view words, SpeechKind kind) {
     const std::string text(words);
     sayInPage(text.c_str(), kind == SpeechKind::Interrupting ? 1 : 0);
+}
+
+// The page names the prompts by these numbers (page.js, PROMPT_NAMES): the order of Prompt.
+void WebBackend::showPrompt(Prompt prompt) {
+    pageShowPrompt(static_cast<int>(prompt));
+}
+
+void WebBackend::showBoard(const BoardView& board) {
+    std::array<std::uint8_t, BoardView::kMaxRows * BoardView::kMaxColumns> magnetic{};
+    for (std::size_t index = 0; index < magnetic.size(); ++index)
+        magnetic[index] = board.magnetic[index] ? 1 : 0;
+    pageShowBoard(board.states.data(), magnetic.data(), board.rows, board.columns, board.cursorRow,
+                  board.cursorColumn, board.left, board.top, board.cellWidth, board.cellHeight);
 }
 
 } // namespace delvaro::web

@@ -49,6 +49,10 @@ class WebBackend final : public Backend {
     // asked for when the page is hidden (page.js).
     void holdUnsavedWork(bool holds) override;
     bool takeKeepRequest() override;
+    // To the page (page.js, delvaroPage.onPlayState): the touch pad offers what the prompt takes and moves
+    // the cursor to a tapped cell, and the screen reader's grid mirrors the board.
+    void showPrompt(Prompt prompt) override;
+    void showBoard(const BoardView& board) override;
 
     // A key event from the page (BrowserKeys.h). Returns 0 when the browser keeps the key, 1 when the game
     // takes it, 2 for the fullscreen switch. Runs while the game waits or pauses; the key reaches the

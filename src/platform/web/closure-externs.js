@@ -31,6 +31,28 @@ DelvaroShared.prototype.layOutPicture;
 DelvaroShared.prototype.pictureDrawn;
 DelvaroShared.prototype.keepsScreenAwake;
 
+// ---- what the game waits for and its board, which touch.js and the tests read (delvaroPlay.state:
+// {prompt, board: {rows, columns, cursorRow, cursorColumn, left, top, cellWidth, cellHeight, states,
+// magnetic}}), and how they listen (delvaroPlay.listen(listener), called with the state and 'prompt' or
+// 'board')
+
+/** @type {!Object} */
+var delvaroPlay;
+DelvaroShared.prototype.state;
+DelvaroShared.prototype.listen;
+DelvaroShared.prototype.prompt;
+DelvaroShared.prototype.board;
+DelvaroShared.prototype.rows;
+DelvaroShared.prototype.columns;
+DelvaroShared.prototype.cursorRow;
+DelvaroShared.prototype.cursorColumn;
+DelvaroShared.prototype.left;
+DelvaroShared.prototype.top;
+DelvaroShared.prototype.cellWidth;
+DelvaroShared.prototype.cellHeight;
+DelvaroShared.prototype.states;
+DelvaroShared.prototype.magnetic;
+
 // ---- the figures the page's tests and benchmark read (delvaroProgress, delvaroReplayProgress)
 
 /** @type {!Object} */

@@ -281,6 +281,31 @@ var delvaroPage = (function () {
     keepRequested = false;
     return asked;
   }
+  // ---- what the game waits for and the board it shows (WebBackend::showPrompt, showBoard), for the touch
+  // pad and the screen reader's grid. The prompts are numbered in the order of Prompt (Backend.h). Each
+  // listener is called with the play state, and with which half of it changed, whenever one does.
+  var PROMPT_NAMES = ['none', 'skill-level', 'play', 'press-enter', 'review-views', 'player-name', 'deletion',
+    'run-again'];
+  var playState = { prompt: 'none', board: null };
+  var playStateListeners = [];
+  function tellPlayState(changed) {
+    playStateListeners.slice().forEach(function (listener) { listener(playState, changed); });
+  }
+  function showPrompt(number) {
+    playState.prompt = PROMPT_NAMES[number] || 'none';
+    tellPlayState('prompt');
+  }
+  function showBoard(board) {
+    playState.board = board;
+    tellPlayState('board');
+  }
+  // For touch.js, the grid mirror and the tests: window.delvaroPlay.state is the play state (kept as one
+  // object, changed in place), and delvaroPlay.listen(listener) adds a listener.
+  window.delvaroPlay = {
+    state: playState,
+    listen: function (listener) { playStateListeners.push(listener); },
+  };
+
   // A page kept in the browser's back-forward cache and shown again has a game that ended: it starts anew.
   window.addEventListener('pageshow', function (event) {
     if (event.persisted) location.reload();
@@ -546,6 +571,9 @@ var delvaroPage = (function () {
     sleep: sleep,
     gameEnded: gameEnded,
     layOutCanvas: layOutCanvas,
+    showPrompt: showPrompt,
+    showBoard: showBoard,
+
     say: say,
   };
 })();
