@@ -285,6 +285,12 @@ void redoChanges(ScoreTable& table, const GameChanges& changes) {
     for (const std::string& name : changes.deletedNames) deleteNamedEntries(table, name);
 }
 
+// True when the replacement took the place of the file named: the same one, or no file where there was none.
+bool tookThePlaceOf(const Replacement& replacement, const FileIdentity& expected) {
+    return replacement.displaced && replacement.displaced->outcome != FileRead::Outcome::Unreadable &&
+           replacement.displaced->identity == expected;
+}
+
 } // namespace
 
 void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
@@ -322,6 +328,9 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
     // Before the save, so that what killed saves left can never be what stops this one (a full disk).
     removeAbandonedNewFiles(file);
     removeAbandonedNewFiles(backup);
+    // What the save has to tell, said only once it is done, so that no line says what did not happen.
+    std::vector<std::string> notices;
+    if (lock.problem()) notices.push_back(*lock.problem());
 
     ScoreTable next = table;
     const FileRead now = readWholeFile(file, kLargestScoreFile);
@@ -335,28 +344,54 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
         // Another game saved since: its table is the one this game's result joins.
         next = ScoreTable{};
         if (const std::optional<std::string> fault = tableFromRead(now, next)) {
-            reportNotice(kSaveStep, file.string() + " changed after the game read it and is damaged (" +
-                                        *fault + "): " + recordCount(next.entryCount) +
-                                        " kept, and the file is copied to " + backup.string() +
-                                        " before this save replaces it");
+            notices.push_back(file.string() + " changed after the game read it and is damaged (" + *fault +
+                              "): " + recordCount(next.entryCount) + " kept, and the file is copied to " +
+                              backup.string() + " before this save replaces it");
         }
         redoChanges(next, changes);
     }
     checkNumbers(next, file);
-    const std::string text = scoreFileText(next);
+    // Known before anything is written, so that a save that cannot replace the file leaves no backup of it.
+    checkReplaceable(file);
     // The damaged file may hold more than the records that could be read: it is kept beside the new one,
     // and the new one is written only once the copy is safe.
     const std::optional<std::string> backupNote =
         next.fileCondition == ScoreFileCondition::Damaged
             ? keepBackupCopy(file, now.identity, kLargestBackup, backup)
             : std::nullopt;
-    const Replacement replacement = replaceFile(file, text);
+    Replacement replacement = exchangeFile(file, scoreFileText(next), kLargestScoreFile);
+    // A table that came from the file must have taken the place of the file it was merged into. Where
+    // another game's save came between (one that held no lock this one holds), the file this one took the
+    // place of holds that game's result: this game's changes are done to it, and it goes in again, taking the
+    // place of this save's own first table. A third save between those two is more than a save without a
+    // common lock can sort out: merging again could count a result twice, so the save says what happened.
+    if (table.readFrom && !tookThePlaceOf(replacement, now.identity)) {
+        const FileRead& displaced = *replacement.displaced;
+        if (displaced.outcome == FileRead::Outcome::Unreadable) {
+            notices.push_back(file.string() + ": another save put something in its place during this one (" +
+                              displaced.problem + "), which this save replaced without merging");
+        } else {
+            notices.push_back(file.string() + ": another game saved it during this save; this game's " +
+                              "result is merged into that game's table");
+            next = ScoreTable{};
+            if (const std::optional<std::string> fault = tableFromRead(displaced, next))
+                notices.push_back(file.string() + " as the other game left it is damaged (" + *fault +
+                                  "): " + recordCount(next.entryCount) + " kept");
+            redoChanges(next, changes);
+            checkNumbers(next, file);
+            const FileIdentity first = replacement.identity;
+            replacement = exchangeFile(file, scoreFileText(next), kLargestScoreFile);
+            if (!tookThePlaceOf(replacement, first))
+                notices.push_back(file.string() + ": yet another game saved it during this save, and " +
+                                  "the result of that save may be missing from it");
+        }
+    }
     table = std::move(next);
     table.fileCondition = ScoreFileCondition::Sound;
     table.readFrom = replacement.identity;
-    if (lock.problem()) reportNotice(kSaveStep, *lock.problem());
-    if (backupNote) reportNotice(kSaveStep, *backupNote);
-    if (replacement.note) reportNotice(kSaveStep, *replacement.note);
+    if (backupNote) notices.push_back(*backupNote);
+    if (replacement.note) notices.push_back(*replacement.note);
+    for (const std::string& notice : notices) reportNotice(kSaveStep, notice);
 }
 
 } // namespace delvaro
