@@ -6,6 +6,7 @@
 #include "platform/FileService.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -245,6 +246,20 @@ std::optional<std::string> parseScoreFileText(std::string_view text, ScoreTable&
     return fault;
 }
 
+std::vector<ScoreEntry> rowsNamed(const ScoreTable& table, const std::vector<std::string>& names) {
+    std::vector<ScoreEntry> rows;
+    for (int r = 0; r < table.entryCount; ++r) {
+        const ScoreEntry& entry = table.rows[static_cast<std::size_t>(r)];
+        for (const std::string& name : names) {
+            if (namesMatch(entry.NAME, name)) {
+                rows.push_back(entry);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
 std::filesystem::path backupFileOf(const std::filesystem::path& file) {
     std::filesystem::path backup = file;
     backup += ".bak";
@@ -282,7 +297,19 @@ void redoChanges(ScoreTable& table, const GameChanges& changes) {
         mergeGameResult(table, changes.playerName, changes.outcome);
         orderScoreTable(table);
     }
-    for (const std::string& name : changes.deletedNames) deleteNamedEntries(table, name);
+    for (const ScoreEntry& deleted : changes.deletedRows) {
+        const auto sameRow = [&](const ScoreEntry& entry) {
+            return namesMatch(entry.NAME, deleted.NAME) && entry.WIN == deleted.WIN &&
+                   entry.LOSS == deleted.LOSS && entry.FOUND == deleted.FOUND && entry.TIME == deleted.TIME &&
+                   entry.POINTS == deleted.POINTS && entry.AVG == deleted.AVG;
+        };
+        const auto begin = table.rows.begin();
+        const auto end = begin + table.entryCount;
+        const auto kept =
+            std::stable_partition(begin, end, [&](const ScoreEntry& entry) { return !sameRow(entry); });
+        std::fill(kept, end, ScoreEntry{});
+        table.entryCount = static_cast<int>(kept - begin);
+    }
 }
 
 // True when the replacement took the place of the file named: the same one, or no file where there was none.

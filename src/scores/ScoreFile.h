@@ -21,13 +21,18 @@ inline constexpr std::size_t kLargestScoreFile = 1024 * 1024;
 inline constexpr std::size_t kLargestBackup = 16 * kLargestScoreFile;
 
 // What one game did to the table it read: the named result the score-table step merged in (none when no
-// name was given) and the names deleted at the prompt after it, in order. A save does them again to the
-// file as it stands when another game has replaced it since it was read.
+// name was given) and the rows deleted at the prompt after it, as the player saw them. A save does them again
+// to the file as it stands when another game has replaced it since it was read: a row is deleted there only
+// with the same figures, since a row of that name that another game's result changed is that game's newer
+// result, which the player never saw.
 struct GameChanges {
     std::string playerName;
     GameOutcome outcome; // with the start time of the game, as the merge takes it
-    std::vector<std::string> deletedNames;
+    std::vector<ScoreEntry> deletedRows;
 };
+
+// The rows of the table that the names delete, as they stand in it.
+std::vector<ScoreEntry> rowsNamed(const ScoreTable& table, const std::vector<std::string>& names);
 
 // The file's bytes for a table. A name goes between double quotes; one that holds a double quote itself is
 // written bare, as the reader takes a name without quotes; one that neither form holds as it is (a line

@@ -83,8 +83,9 @@ void mergeAndSave(ScoreTable& table, const fs::path& file, const std::string& na
                   const GameOutcome& outcome, std::vector<std::string> deleted = {}) {
     mergeGameResult(table, name, outcome);
     orderScoreTable(table);
+    const std::vector<ScoreEntry> seen = rowsNamed(table, deleted);
     for (const std::string& gone : deleted) deleteNamedEntries(table, gone);
-    saveScoreTable(table, file, {name, outcome, std::move(deleted)});
+    saveScoreTable(table, file, {name, outcome, seen});
 }
 
 std::string capturedSave(const std::function<void()>& save) {
@@ -121,6 +122,21 @@ TEST_F(SharedScoreFile, TwoGamesThatSaveOneAfterTheOtherKeepBothRowsAndTheDeleti
               (std::vector<ScoreEntry>{{"Cy", 0, 1, 3, 10, 9, 9000}, {"Bo", 0, 1, 2, 40, 4, 1000}}));
     mergeAndSave(second, file, "Bo", lostGame(1, 1, 10));
     EXPECT_EQ(readBytes(file), "\"Cy\",0,1,3,10,9,9000\r\n\"Bo\",0,2,3,50,5,1000\r\n");
+}
+
+// A deletion deletes the row the player saw: a row of that name that another game's result changed since is
+// that game's newer result, and stays.
+TEST_F(SharedScoreFile, ADeletionDoneAgainKeepsARowAnotherGameChangedSince) {
+    writeBytes(file, kAnnLine);
+    ScoreTable first;
+    ScoreTable second;
+    loadScoreTable(first, file);
+    loadScoreTable(second, file);
+    // ANN plays again in the first game: 12 + 1 found, 20 + 5 points, 95 + 5 seconds, rating 2500.
+    mergeAndSave(first, file, "ANN", lostGame(1, 5, 5));
+    // The second game's player deletes the ANN row it was shown, the one before that game.
+    mergeAndSave(second, file, "Cy", lostGame(3, 9, 10), {"ann"});
+    EXPECT_EQ(readBytes(file), "\"Cy\",0,1,3,10,9,9000\r\n\"ANN\",1,1,13,100,25,2500\r\n");
 }
 
 TEST_F(SharedScoreFile, TheSameGamesResultGoesIntoTheRowTheOtherGameChanged) {
