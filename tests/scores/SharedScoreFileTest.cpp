@@ -869,6 +869,31 @@ TEST_F(OtherUsers, ATableSharedThroughAGroupStaysTheGroups) {
               "\"ANN\",1,0,12,95,20,2105\r\n\"Dee\",0,1,0,10,2,2000\r\n\"Cy\",0,1,0,10,1,1000\r\n");
 }
 
+// The one rule for permissions: the group keeps what the old file gave it when the new file stays in the
+// old one's group; others never get more than the player's umask (022 here) gives them.
+TEST_F(OtherUsers, AGroupsTableOpenToAllKeepsTheGroupsWritingButNotOthers) {
+    const fs::path folder = sharedFolder(0770, kSharedGroup);
+    const fs::path file = folder / std::string(kScoreFileName);
+    EXPECT_EQ(runAs(kPartner, scratch,
+                    [&] {
+                        writeBytes(file, kAnnLine);
+                        ::chown(file.c_str(), static_cast<uid_t>(-1), kSharedGroup);
+                        ::chmod(file.c_str(), 0666);
+                        return std::string();
+                    }),
+              "");
+    EXPECT_EQ(runAs(kPlayer, scratch,
+                    [&] {
+                        ScoreTable table;
+                        loadScoreTable(table, file);
+                        return expectEqual(
+                            "the save",
+                            capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 1, 10)); }), "");
+                    }),
+              "");
+    EXPECT_EQ(ownerAndMode(file), "23451:23450 0664");
+}
+
 TEST_F(OtherUsers, RootsSaveKeepsTheFilesOwnerGroupAndMode) {
     const fs::path folder = sharedFolder(0755);
     const fs::path file = folder / std::string(kScoreFileName);
