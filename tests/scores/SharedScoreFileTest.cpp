@@ -407,6 +407,31 @@ TEST_F(SharedScoreFile, ADamagedFileTooLongToBackUpIsNotReplaced) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));
 }
 
+// A file swapped for one too long to back up after the load: the save says only what happened, that the file
+// is neither copied nor replaced, and nothing of a copy that never came.
+TEST_F(SharedScoreFile, AFileSwappedForOneTooLongToBackUpGetsOneLineSayingSo) {
+    writeBytes(file, kAnnLine);
+    ScoreTable table;
+    loadScoreTable(table, file);
+    const fs::path sparse = directory.path() / "sparse";
+    writeBytes(sparse, kAnnLine);
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{1} << 30), 0);
+    fs::rename(sparse, file);
+    ::testing::internal::CaptureStderr();
+    std::string failure;
+    try {
+        mergeAndSave(table, file, "Cy", lostGame(0, 1, 10));
+    } catch (const RuntimeFailure& caught) {
+        failure = caught.what();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(failure,
+              file.string() +
+                  ": longer than the 16777216 bytes a backup keeps, so it is neither copied nor replaced");
+    EXPECT_EQ(fs::file_size(file), std::uintmax_t{1} << 30);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));
+}
+
 TEST_F(SharedScoreFile, AFileLongerThanTheLoadReadsIsBackedUpWhole) {
     // Its first MiB is one clean record and Ctrl-Z; what follows is still the player's, and goes to the
     // backup.
