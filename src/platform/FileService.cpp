@@ -703,9 +703,22 @@ void removeAbandonedNewFiles(const fs::path& file) {
     const fs::path destination = followedPath(file);
     const fs::path folder = folderOf(destination);
     const std::string base = destination.filename().string();
+    // The file system's own time now, from a file made there this moment: the files' times are the file
+    // system's, and the game's clock may be behind it (a network file system's server's clock, say).
+    std::time_t now = 0;
+    try {
+        fs::path probeName;
+        const FileDescriptor probe(createNewFile(file, destination, true, probeName));
+        struct stat status {};
+        const bool timed = ::fstat(probe.get(), &status) == 0;
+        ::unlink(probeName.c_str());
+        if (!timed) return;
+        now = status.st_mtime;
+    } catch (const RuntimeFailure&) {
+        return; // a folder the game may not write, where nothing could be removed either
+    }
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) return;
-    const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(listing)) {
         if (!isNewFileName(entry->d_name, base)) continue;
         const fs::path path = folder / entry->d_name;
