@@ -640,6 +640,16 @@ class OtherUsers : public ::testing::Test {
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
         return folder;
     }
+    // A game of the user's: the load, the merge and the save, which must say nothing.
+    std::string quietGameAs(const User& user, const fs::path& file, const std::string& name,
+                            const GameOutcome& outcome) {
+        return runAs(user, scratch, [&] {
+            ScoreTable table;
+            loadScoreTable(table, file);
+            return expectEqual("the save", capturedSave([&] { mergeAndSave(table, file, name, outcome); }),
+                               "");
+        });
+    }
     std::string profileUntouched() {
         return expectEqual(".profile", readBytes(profile), "precious\n") +
                expectEqual(".profile's owner and mode", ownerAndMode(profile), "23451:23451 0644");
@@ -858,65 +868,30 @@ TEST_F(OtherUsers, AnotherUsersFileInAStickyFolderIsLeftAsItIs) {
     EXPECT_EQ(readBytes(file), kAnnLine);
 }
 
+// The one rule for permissions: the group keeps what the old file gave it when the new file stays in the old
+// one's group; others never get more than the player's umask (022 here) gives them, so a table open to all
+// keeps the group's writing but not others'.
 TEST_F(OtherUsers, ATableSharedThroughAGroupStaysTheGroups) {
-    const fs::path folder = sharedFolder(0770, kSharedGroup);
-    const fs::path file = folder / std::string(kScoreFileName);
-    EXPECT_EQ(runAs(kPartner, scratch,
-                    [&] {
-                        writeBytes(file, kAnnLine);
-                        ::chown(file.c_str(), static_cast<uid_t>(-1), kSharedGroup);
-                        ::chmod(file.c_str(), 0664);
-                        return std::string();
-                    }),
-              "");
-    EXPECT_EQ(runAs(kPlayer, scratch,
-                    [&] {
-                        ScoreTable table;
-                        loadScoreTable(table, file);
-                        return expectEqual(
-                            "the save",
-                            capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 1, 10)); }), "");
-                    }),
-              "");
-    EXPECT_EQ(ownerAndMode(file), "23451:23450 0664");
-    // The first owner can still read and replace it.
-    EXPECT_EQ(runAs(kPartner, scratch,
-                    [&] {
-                        ScoreTable table;
-                        loadScoreTable(table, file);
-                        return expectEqual(
-                            "the save",
-                            capturedSave([&] { mergeAndSave(table, file, "Dee", lostGame(0, 2, 10)); }), "");
-                    }),
-              "");
-    EXPECT_EQ(ownerAndMode(file), "23453:23450 0664");
-    EXPECT_EQ(readBytes(file),
-              "\"ANN\",1,0,12,95,20,2105\r\n\"Dee\",0,1,0,10,2,2000\r\n\"Cy\",0,1,0,10,1,1000\r\n");
-}
-
-// The one rule for permissions: the group keeps what the old file gave it when the new file stays in the
-// old one's group; others never get more than the player's umask (022 here) gives them.
-TEST_F(OtherUsers, AGroupsTableOpenToAllKeepsTheGroupsWritingButNotOthers) {
-    const fs::path folder = sharedFolder(0770, kSharedGroup);
-    const fs::path file = folder / std::string(kScoreFileName);
-    EXPECT_EQ(runAs(kPartner, scratch,
-                    [&] {
-                        writeBytes(file, kAnnLine);
-                        ::chown(file.c_str(), static_cast<uid_t>(-1), kSharedGroup);
-                        ::chmod(file.c_str(), 0666);
-                        return std::string();
-                    }),
-              "");
-    EXPECT_EQ(runAs(kPlayer, scratch,
-                    [&] {
-                        ScoreTable table;
-                        loadScoreTable(table, file);
-                        return expectEqual(
-                            "the save",
-                            capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 1, 10)); }), "");
-                    }),
-              "");
-    EXPECT_EQ(ownerAndMode(file), "23451:23450 0664");
+    for (const mode_t mode : {mode_t{0664}, mode_t{0666}}) {
+        SCOPED_TRACE(mode);
+        const fs::path folder = sharedFolder(0770, kSharedGroup);
+        const fs::path file = folder / std::string(kScoreFileName);
+        EXPECT_EQ(runAs(kPartner, scratch,
+                        [&] {
+                            writeBytes(file, kAnnLine);
+                            ::chown(file.c_str(), static_cast<uid_t>(-1), kSharedGroup);
+                            ::chmod(file.c_str(), mode);
+                            return std::string();
+                        }),
+                  "");
+        EXPECT_EQ(quietGameAs(kPlayer, file, "Cy", lostGame(0, 1, 10)), "");
+        EXPECT_EQ(ownerAndMode(file), "23451:23450 0664");
+        // The first owner can still read and replace it.
+        EXPECT_EQ(quietGameAs(kPartner, file, "Dee", lostGame(0, 2, 10)), "");
+        EXPECT_EQ(ownerAndMode(file), "23453:23450 0664");
+        EXPECT_EQ(readBytes(file),
+                  "\"ANN\",1,0,12,95,20,2105\r\n\"Dee\",0,1,0,10,2,2000\r\n\"Cy\",0,1,0,10,1,1000\r\n");
+    }
 }
 
 TEST_F(OtherUsers, RootsSaveKeepsTheFilesOwnerGroupAndMode) {
