@@ -521,6 +521,43 @@ int lockTheFolder(const fs::path& folder, std::string& reason) {
     if (!lockWithinTheWait(descriptor.get(), reason)) return -1;
     return descriptor.release();
 }
+
+// A lock that only the player's own games can take: a file in the player's private runtime folder
+// (XDG_RUNTIME_DIR), named after the folder that holds the table. Where every lock that others can reach is
+// held or spoilt, it still keeps the player's own games from saving over one another. The result is the
+// descriptor, or -1 with the reason.
+int lockOfThePlayersOwn(const fs::path& folder, std::string& reason) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') {
+        reason = "no private runtime folder (XDG_RUNTIME_DIR) for a lock of the player's own";
+        return -1;
+    }
+    struct stat place {};
+    if (::lstat(runtime, &place) != 0 || !S_ISDIR(place.st_mode) || place.st_uid != ::geteuid() ||
+        (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        reason =
+            std::string(runtime) + ": not a folder of the player's alone, for a lock of the player's own";
+        return -1;
+    }
+    struct stat shared {};
+    if (::stat(folder.c_str(), &shared) != 0) {
+        reason = folder.string() + ": " + std::generic_category().message(errno);
+        return -1;
+    }
+    const fs::path lock = fs::path(runtime) / ("delvaro-" + std::to_string(shared.st_dev) + "-" +
+                                               std::to_string(shared.st_ino) + ".lock");
+    FileDescriptor descriptor(
+        ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!descriptor.isOpen()) {
+        reason = lock.string() + ": " + std::generic_category().message(errno);
+        return -1;
+    }
+    if (!lockWithinTheWait(descriptor.get(), reason)) {
+        reason = lock.string() + ": " + reason;
+        return -1;
+    }
+    return descriptor.release();
+}
 #endif
 
 } // namespace
@@ -687,9 +724,19 @@ FileLock::FileLock(const fs::path& file) {
     if (descriptor_ >= 0) {
         problem_ = lock.string() + ": " + reason + "; saved under a lock on the folder " + folder.string() +
                    " instead";
+        return;
+    }
+    const std::string neither =
+        lock.string() + ": " + reason + ", and the folder " + folder.string() + ": " + folderReason;
+    std::string ownReason;
+    descriptor_ = lockOfThePlayersOwn(folder, ownReason);
+    if (descriptor_ >= 0) {
+        problem_ = neither +
+                   "; saved under a lock of the player's own games, merged with any other player's " +
+                   "save that came between";
     } else {
-        problem_ = lock.string() + ": " + reason + ", and the folder " + folder.string() + ": " +
-                   folderReason + "; saved without a lock, merged with any save that came between";
+        problem_ =
+            neither + "; " + ownReason + "; saved without a lock, merged with any save that came between";
     }
 #endif
 }

@@ -93,9 +93,10 @@ std::optional<std::string> keepBackupCopy(const std::filesystem::path& file, con
 // who may replace the table may open it: the player (0600), or the table's group where the table is the
 // group's (0660); the player's own that grants more is narrowed. Where that lock cannot be had (another
 // user's entry at its name, one that every user may open, or one held for over ten seconds), the folder that
-// holds the table is locked instead, and where even that fails, the save goes on without a lock: problem()
-// says which. A save under any of them replaces the file with exchangeFile, so that no other game's save is
-// lost.
+// holds the table is locked instead; where that is held too, a lock that only the player's own games take
+// (in the player's private runtime folder), and where even that fails, the save goes on without a lock:
+// problem() says which. A save under any of them replaces the file with exchangeFile, so that no other
+// game's save is lost.
 class FileLock {
   public:
     explicit FileLock(const std::filesystem::path& file);

@@ -1010,6 +1010,43 @@ TEST_F(OtherUsers, WhateverIsPlantedAtTheLockFilesNameTenGamesSavingAtOnceKeepEv
     }
 }
 
+// Another user spoils every lock that others can reach: a FIFO at the lock file's name, and a hold on the
+// folder's lock for as long as the player's games save. Ten of them saving at once still keep every row,
+// taking their turns on a lock of the player's own.
+TEST_F(OtherUsers, TenGamesKeepEveryRowWhenEveryLockOthersReachIsSpoilt) {
+    const fs::path folder = sharedFolder(01777);
+    const fs::path file = folder / std::string(kScoreFileName);
+    const fs::path lock = folder / (std::string(kScoreFileName) + ".lock");
+    RunAs other(kOther, scratch, [&](const std::function<void()>& pause) {
+        std::string found;
+        if (::mkfifo(lock.c_str(), 0644) != 0) found += "no FIFO\n";
+        const int onFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (onFolder < 0 || ::flock(onFolder, LOCK_SH) != 0) found += "the folder not held\n";
+        pause();
+        return found;
+    });
+    other.waitForTurn();
+    EXPECT_EQ(
+        runAs(kPlayer, scratch,
+              [&] {
+                  const fs::path own = scratch / std::to_string(kPlayer.id);
+                  ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+                  const std::string notice =
+                      "delvaro: saveScoreTable: " + lock.string() + ": not a regular file, and the folder " +
+                      folder.string() +
+                      ": held by another process for over ten seconds; saved under a lock of the player's "
+                      "own games, merged with any other player's save that came between\n";
+                  std::string found;
+                  for (const std::string& said : tenGamesSaveAtOnce(file, own)) {
+                      if (said != notice) found += "a save said [" + said + "]\n";
+                  }
+                  return found + expectEqual("the file", readBytes(file), tenGamesTable());
+              }),
+        "");
+    other.giveTurnBack();
+    EXPECT_EQ(other.finish(), "");
+}
+
 // In a group's folder, the lock file is the group's (0660): the other players of the group take their turns
 // on it, and a user outside the group, who may read the table, cannot open the lock to hold it.
 TEST_F(OtherUsers, AUserOutsideTheGroupCannotHoldTheLock) {
