@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace delvaro {
@@ -339,6 +340,13 @@ void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
     const std::optional<std::string> fault = tableFromRead(read, table);
     table.readFrom = read.identity;
     if (!fault) return;
+    // One too long to copy is never replaced, and the line says so rather than promise a copy.
+    if (static_cast<std::uint64_t>(read.identity.size) > kLargestBackup) {
+        throw RuntimeFailure(file.string() + " is damaged (" + *fault +
+                             "): " + recordCount(table.entryCount) + " kept; longer than the " +
+                             std::to_string(kLargestBackup) +
+                             " bytes a backup keeps, so no save will replace it until it is moved away");
+    }
     throw RuntimeFailure(file.string() + " is damaged (" + *fault + "): " + recordCount(table.entryCount) +
                          " kept, and the file is copied to " + backupFileOf(file).string() +
                          " before the next save replaces it");

@@ -399,7 +399,12 @@ TEST_F(SharedScoreFile, ADamagedFileTooLongToBackUpIsNotReplaced) {
     ScoreTable table;
     ::testing::internal::CaptureStderr();
     runStep("loadScoreTable", [&] { loadScoreTable(table, file); });
-    ::testing::internal::GetCapturedStderr();
+    // The load's line promises no copy that the save will not make.
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "delvaro: loadScoreTable: " + file.string() + " is damaged (more than 1048576 bytes, longer than " +
+            "any table): 1 whole record kept; longer than the 16777216 bytes a backup keeps, so no save " +
+            "will replace it until it is moved away\n");
     EXPECT_EQ(capturedSave([&] { saveScoreTable(table, file); }),
               "failed: " + file.string() +
                   ": longer than the 16777216 bytes a backup keeps, so it is neither copied nor replaced");
