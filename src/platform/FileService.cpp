@@ -735,8 +735,8 @@ FileLock::FileLock(const fs::path& file) {
                    "; saved under a lock of the player's own games, merged with any other player's " +
                    "save that came between";
     } else {
-        problem_ =
-            neither + "; " + ownReason + "; saved without a lock, merged with any save that came between";
+        problem_ = neither + "; " + ownReason +
+                   "; saved without a lock, the replace checking what it took the place of";
     }
 #endif
 }
