@@ -234,9 +234,12 @@ void SpeechDispatcherVoice::leaveThread() {
     std::unique_lock lock(channel_->mutex);
     channel_->ending = true;
     channel_->wake.notify_all();
-    // The words still queued go out first; a service that answers takes milliseconds for them.
-    const bool finished = channel_->wake.wait_for(lock, kAnswerWait, [&] { return channel_->finished; });
-    if (!finished) {
+    // The words still queued go out first; a service that answers takes milliseconds for them. A thread
+    // already stuck that long in a call is not waited for again.
+    const Clock::time_point deadline = Clock::now() + kAnswerWait;
+    while (!channel_->finished && !channel_->stuck(Clock::now()) && Clock::now() < deadline)
+        channel_->wake.wait_for(lock, std::chrono::milliseconds(20));
+    if (!channel_->finished) {
         channel_->drop("stopped answering");
         lock.unlock();
         // Stuck in a call that may never return: it is left to end with the program.
