@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <system_error>
 
 namespace delvaro {
@@ -65,6 +66,22 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (speedGiven && line.mode != CommandLine::Mode::Replay) return refused("--speed is for --replay");
     return line;
+}
+
+bool takesAScoreFilesName(std::string_view recording, std::string_view scoreFile) {
+    namespace fs = std::filesystem;
+    const fs::path path{std::string(recording)};
+    const std::string name = path.filename().string();
+    // Names in another folder are the player's to use; the folder is compared as written and as resolved.
+    std::error_code error;
+    const fs::path here = fs::weakly_canonical(fs::current_path(error), error);
+    const fs::path folder = fs::weakly_canonical(fs::absolute(path, error).parent_path(), error);
+    if (error || folder != here) return false;
+    const std::string score(scoreFile);
+    for (const std::string& kept : {score, score + ".bak", score + ".lock"}) {
+        if (name == kept || name.starts_with(kept + ".tmp-")) return true;
+    }
+    return false;
 }
 
 } // namespace delvaro

@@ -28,4 +28,10 @@ struct CommandLine {
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
+// Whether a recording under this name would take one of the score file's names in the folder the game
+// keeps it in (the current folder): the score file itself, its backup, its lock file, or a name its saves
+// give their new files. Those are refused whether they exist or not, since the game would read its own
+// recording as a damaged score file and write its table over it.
+bool takesAScoreFilesName(std::string_view recording, std::string_view scoreFile);
+
 } // namespace delvaro

@@ -63,6 +63,11 @@ int play(delvaro::Voice* voice) {
 }
 
 int record(const std::string& file, delvaro::Voice* voice) {
+    if (delvaro::takesAScoreFilesName(file, delvaro::kScoreFileName)) {
+        complain(file,
+                 "a name the score file keeps for itself, never a recording's; the recording is refused");
+        return 2;
+    }
     delvaro::sdl::SdlBackend backend;
     openWindow(backend, voice);
     int replayFile = -1;

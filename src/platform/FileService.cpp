@@ -1,5 +1,6 @@
-// The game's file operations on POSIX calls that every target has (the browser's file system included): no
-// Linux-only call, and none that can wait on a FIFO or read a device without end.
+// The game's file operations on POSIX calls that every target has (the browser's file system included), with
+// one Linux call where Linux has it (swapping two entries in one step), and none that can wait on a FIFO or
+// read a device without end.
 #include "platform/FileService.h"
 
 #include "platform/Failure.h"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -347,21 +349,56 @@ std::optional<std::string> giveLooks(int descriptor, const Looks& looks) {
     return std::nullopt;
 }
 
+// Puts the new file at the destination's name. With `displaced`, the entry that stood there is swapped out
+// in the same step and read (up to `limit` bytes) before it goes, so that the caller learns what the new file
+// took the place of; a name that nothing stands at is taken only if nothing comes there meanwhile. Where the
+// system cannot swap, what stands there is read just before a plain rename. The result is 0 or the system's
+// error number.
+int putInPlace(const fs::path& newName, const fs::path& destination, FileRead* displaced, std::size_t limit) {
+    if (displaced == nullptr) return renameOver(newName, destination);
+#ifdef __linux__
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        if (::renameat2(AT_FDCWD, newName.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) == 0) {
+            // The new name now holds what stood at the destination: it is read, then it goes, as a rename
+            // over it would have removed it. A folder swapped in there is left where it is.
+            *displaced = readWholeFile(newName, limit);
+            struct stat entry {};
+            if (::lstat(newName.c_str(), &entry) == 0 && !S_ISDIR(entry.st_mode)) ::unlink(newName.c_str());
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        if (errno == ENOENT) {
+            if (::renameat2(AT_FDCWD, newName.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                *displaced = FileRead{};
+                return 0;
+            }
+            if (errno == EEXIST || errno == EINTR) continue;
+            return errno;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+        break; // a file system that cannot swap entries
+    }
+#endif
+    *displaced = readWholeFile(destination, limit);
+    return renameOver(newName, destination);
+}
+
 // Fills the new file and puts it in the destination's place; the result is 0 or the system's error number.
 int fillAndRename(FileDescriptor& output, const fs::path& newName, const fs::path& destination,
-                  const std::function<int(int)>& fill, FileIdentity& identity) {
+                  const std::function<int(int)>& fill, Replacement& replacement, std::size_t limit) {
     if (const int error = fill(output.get()); error != 0) return error;
     if (const int error = flushToDisk(output.get()); error != 0) return error;
     struct stat status {};
     if (::fstat(output.get(), &status) != 0) return errno;
-    identity = identityOf(status);
+    replacement.identity = identityOf(status);
     if (const int error = output.close(); error != 0) return error;
-    return renameOver(newName, destination);
+    return putInPlace(newName, destination, replacement.displaced ? &*replacement.displaced : nullptr, limit);
 }
 
 // The replacement itself: `fill` writes the new contents into the new file and gives 0 or an error number.
 Replacement replaceWith(const fs::path& file, const Destination& destination, std::optional<Looks> looks,
-                        const std::function<int(int)>& fill) {
+                        const std::function<int(int)>& fill, std::optional<std::size_t> displacedLimit = {}) {
     fs::path newName;
     FileDescriptor output(createNewFile(file, destination.path, looks.has_value(), newName));
     const auto giveUp = [&](const RuntimeFailure& failure) {
@@ -374,7 +411,9 @@ Replacement replaceWith(const fs::path& file, const Destination& destination, st
             throw giveUp(RuntimeFailure(file.string() + ": " + *problem));
     }
     Replacement replacement;
-    if (const int error = fillAndRename(output, newName, destination.path, fill, replacement.identity);
+    if (displacedLimit) replacement.displaced.emplace();
+    if (const int error =
+            fillAndRename(output, newName, destination.path, fill, replacement, displacedLimit.value_or(0));
         error != 0)
         throw giveUp(systemFailure(file, error));
 
@@ -399,6 +438,127 @@ Replacement replaceWith(const fs::path& file, const Destination& destination, st
 Looks looksOf(const struct stat& status, mode_t addedBits) {
     return {status.st_uid, status.st_gid, static_cast<mode_t>((status.st_mode & 0777) | addedBits)};
 }
+
+#ifndef __EMSCRIPTEN__
+// Who may open a lock file: whoever may replace the table, so that nobody else can hold it. That is the
+// player alone (0600), or the group too (0660, of the table's group) where the table is the group's: its
+// group may write it, or, with no table yet, the folder gives its own group to new files and lets it write.
+struct LockLooks {
+    mode_t permissions = 0600;
+    std::optional<gid_t> group;
+};
+
+LockLooks lockLooksFor(const fs::path& table) {
+    struct stat status {};
+    if (::stat(table.c_str(), &status) == 0) {
+        if (S_ISREG(status.st_mode) && (status.st_mode & S_IWGRP) != 0) return {0660, status.st_gid};
+        return {};
+    }
+    if (::stat(folderOf(table).c_str(), &status) == 0 && (status.st_mode & S_ISGID) != 0 &&
+        (status.st_mode & S_IWGRP) != 0)
+        return {0660, status.st_gid};
+    return {};
+}
+
+// Opens the lock file, made afresh or as another game left it, never through a link. The player's own is
+// given exactly the looks it should have (an older one that let others open it is tightened); another
+// user's that every user may open is not trusted, since anyone could hold it. The result is the descriptor,
+// or -1 with the reason.
+int openLockFile(const fs::path& lock, const LockLooks& looks, std::string& reason) {
+    const auto refuse = [&](std::string why) {
+        reason = std::move(why);
+        return -1;
+    };
+    // Read-only is enough to lock, so a lock file that another player of the group made serves as well.
+    FileDescriptor descriptor(::open(lock.c_str(),
+                                     O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                                     looks.permissions));
+    if (!descriptor.isOpen()) return refuse(std::generic_category().message(errno));
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) return refuse(std::generic_category().message(errno));
+    if (!S_ISREG(status.st_mode)) return refuse("not a regular file");
+    if (status.st_uid == ::geteuid()) {
+        mode_t permissions = looks.permissions;
+        if (looks.group && status.st_gid != *looks.group &&
+            ::fchown(descriptor.get(), static_cast<uid_t>(-1), *looks.group) != 0)
+            permissions = 0600; // not the player's group: the player's alone
+        if ((status.st_mode & 07777) != permissions && ::fchmod(descriptor.get(), permissions) != 0)
+            return refuse("its permissions cannot be narrowed: " + std::generic_category().message(errno));
+    } else if ((status.st_mode & S_IRWXO) != 0) {
+        return refuse("another user's lock file that every user may open");
+    }
+    return descriptor.release();
+}
+
+// Takes the lock on the descriptor, waiting up to ten seconds for whoever holds it.
+bool lockWithinTheWait(int descriptor, std::string& reason) {
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            reason = std::generic_category().message(errno);
+            return false;
+        }
+        if (attempt == kLockTries) {
+            reason = "held by another process for over ten seconds";
+            return false;
+        }
+        const timespec pause{0, kLockPauseNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// The lock on the folder that holds the table, which every game that may read the folder can take: a second
+// place for the players' turns when the lock file cannot serve, one that nobody can plant an entry at and
+// that stays the same file while saves replace the table. The result is the descriptor, or -1 with the
+// reason.
+int lockTheFolder(const fs::path& folder, std::string& reason) {
+    FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+    if (!descriptor.isOpen()) {
+        reason = std::generic_category().message(errno);
+        return -1;
+    }
+    if (!lockWithinTheWait(descriptor.get(), reason)) return -1;
+    return descriptor.release();
+}
+
+// A lock that only the player's own games can take: a file in the player's private runtime folder
+// (XDG_RUNTIME_DIR), named after the folder that holds the table. Where every lock that others can reach is
+// held or spoilt, it still keeps the player's own games from saving over one another. The result is the
+// descriptor, or -1 with the reason.
+int lockOfThePlayersOwn(const fs::path& folder, std::string& reason) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') {
+        reason = "no private runtime folder (XDG_RUNTIME_DIR) for a lock of the player's own";
+        return -1;
+    }
+    struct stat place {};
+    if (::lstat(runtime, &place) != 0 || !S_ISDIR(place.st_mode) || place.st_uid != ::geteuid() ||
+        (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        reason =
+            std::string(runtime) + ": not a folder of the player's alone, for a lock of the player's own";
+        return -1;
+    }
+    struct stat shared {};
+    if (::stat(folder.c_str(), &shared) != 0) {
+        reason = folder.string() + ": " + std::generic_category().message(errno);
+        return -1;
+    }
+    const fs::path lock = fs::path(runtime) / ("delvaro-" + std::to_string(shared.st_dev) + "-" +
+                                               std::to_string(shared.st_ino) + ".lock");
+    FileDescriptor descriptor(
+        ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!descriptor.isOpen()) {
+        reason = lock.string() + ": " + std::generic_category().message(errno);
+        return -1;
+    }
+    if (!lockWithinTheWait(descriptor.get(), reason)) {
+        reason = lock.string() + ": " + reason;
+        return -1;
+    }
+    return descriptor.release();
+}
+#endif
 
 } // namespace
 
@@ -457,6 +617,27 @@ Replacement replaceFile(const fs::path& file, std::string_view bytes) {
     if (destination.exists) looks = looksOf(destination.status, 0);
     return replaceWith(file, destination, looks,
                        [bytes](int descriptor) { return writeAll(descriptor, bytes); });
+}
+
+Replacement exchangeFile(const fs::path& file, std::string_view bytes, std::size_t limit) {
+    const Destination destination = destinationOf(file);
+    std::optional<Looks> looks;
+    if (destination.exists) looks = looksOf(destination.status, 0);
+    return replaceWith(
+        file, destination, looks, [bytes](int descriptor) { return writeAll(descriptor, bytes); }, limit);
+}
+
+void checkReplaceable(const fs::path& file) {
+    const Destination destination = destinationOf(file);
+    const fs::path folder = folderOf(destination.path);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) throw systemFailure(file, errno);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) throw systemFailure(file, errno);
+    // A sticky folder lets only the entry's owner, the folder's owner and root replace an entry.
+    const uid_t player = ::geteuid();
+    if (destination.exists && (status.st_mode & S_ISVTX) != 0 && player != 0 && status.st_uid != player &&
+        destination.status.st_uid != player)
+        throw systemFailure(file, EPERM);
 }
 
 std::optional<std::string> keepBackupCopy(const fs::path& file, const FileIdentity& expected,
@@ -526,41 +707,37 @@ FileLock::FileLock(const fs::path& file) {
     (void)kLockTries;
     (void)kLockPauseNanoseconds;
 #else
+    const fs::path table = followedPath(file);
     const fs::path lock = lockFileOf(file);
-    const auto without = [&](const std::string& reason) {
-        problem_ = lock.string() + ": " + reason + "; saved without the lock";
-    };
-    // Read-only is enough to lock, so a lock file that another player of the group made serves as well.
-    FileDescriptor descriptor(
-        ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!descriptor.isOpen()) {
-        without(std::generic_category().message(errno));
+    std::string reason;
+    descriptor_ = openLockFile(lock, lockLooksFor(table), reason);
+    if (descriptor_ >= 0 && !lockWithinTheWait(descriptor_, reason)) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    if (descriptor_ >= 0) return;
+    // The player's games, and anyone's that cannot have the lock file either, still take their turns on the
+    // folder; the replace then checks that it took the place of the file it merged into.
+    const fs::path folder = folderOf(table);
+    std::string folderReason;
+    descriptor_ = lockTheFolder(folder, folderReason);
+    if (descriptor_ >= 0) {
+        problem_ = lock.string() + ": " + reason + "; saved under a lock on the folder " + folder.string() +
+                   " instead";
         return;
     }
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0) {
-        without(std::generic_category().message(errno));
-        return;
+    const std::string neither =
+        lock.string() + ": " + reason + ", and the folder " + folder.string() + ": " + folderReason;
+    std::string ownReason;
+    descriptor_ = lockOfThePlayersOwn(folder, ownReason);
+    if (descriptor_ >= 0) {
+        problem_ = neither +
+                   "; saved under a lock of the player's own games, merged with any other player's " +
+                   "save that came between";
+    } else {
+        problem_ = neither + "; " + ownReason +
+                   "; saved without a lock, the replace checking what it took the place of";
     }
-    if (!S_ISREG(status.st_mode)) {
-        without("not a regular file");
-        return;
-    }
-    for (int attempt = 0;; ++attempt) {
-        if (::flock(descriptor.get(), LOCK_EX | LOCK_NB) == 0) break;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-            without(std::generic_category().message(errno));
-            return;
-        }
-        if (attempt == kLockTries) {
-            without("held by another process for over ten seconds");
-            return;
-        }
-        const timespec pause{0, kLockPauseNanoseconds};
-        ::nanosleep(&pause, nullptr);
-    }
-    descriptor_ = descriptor.release();
 #endif
 }
 
@@ -573,9 +750,22 @@ void removeAbandonedNewFiles(const fs::path& file) {
     const fs::path destination = followedPath(file);
     const fs::path folder = folderOf(destination);
     const std::string base = destination.filename().string();
+    // The file system's own time now, from a file made there this moment: the files' times are the file
+    // system's, and the game's clock may be behind it (a network file system's server's clock, say).
+    std::time_t now = 0;
+    try {
+        fs::path probeName;
+        const FileDescriptor probe(createNewFile(file, destination, true, probeName));
+        struct stat status {};
+        const bool timed = ::fstat(probe.get(), &status) == 0;
+        ::unlink(probeName.c_str());
+        if (!timed) return;
+        now = status.st_mtime;
+    } catch (const RuntimeFailure&) {
+        return; // a folder the game may not write, where nothing could be removed either
+    }
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) return;
-    const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(listing)) {
         if (!isNewFileName(entry->d_name, base)) continue;
         const fs::path path = folder / entry->d_name;

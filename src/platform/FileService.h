@@ -55,6 +55,8 @@ struct Replacement {
     std::optional<std::string> note;
     // The new file.
     FileIdentity identity;
+    // With exchangeFile: what stood at the name until the new file took its place (Missing for nothing).
+    std::optional<FileRead> displaced;
 };
 
 // Puts the bytes in the file's place so that at every moment the file holds its old contents or the new ones
@@ -67,6 +69,16 @@ struct Replacement {
 // RuntimeFailure naming the file and the reason, and leaves everything as it was.
 Replacement replaceFile(const std::filesystem::path& file, std::string_view bytes);
 
+// Puts the bytes in the file's place as replaceFile does, and says what they took the place of: the file that
+// stood there at that very moment, read up to `limit` bytes as readWholeFile reads, which the caller compares
+// with the one it merged into. A save that another game's came between learns so, and loses nothing of it.
+Replacement exchangeFile(const std::filesystem::path& file, std::string_view bytes, std::size_t limit);
+
+// A RuntimeFailure with the reason when replaceFile could not replace the file now (a file the game may not
+// write, a folder it may not write, another user's entry in a sticky folder); nothing otherwise. Asked before
+// anything is written for a save, so that a save that cannot happen leaves nothing behind.
+void checkReplaceable(const std::filesystem::path& file);
+
 // Copies the file, as it is now on disk, to `backup`: a new file made as replaceFile makes one, with the
 // file's group and permissions (with reading and writing for the owner, so that it can be replaced), renamed
 // over the backup's name, so that whatever stands there (a file, a FIFO, a link, even a second name of the
@@ -77,10 +89,14 @@ std::optional<std::string> keepBackupCopy(const std::filesystem::path& file, con
                                           std::size_t limit, const std::filesystem::path& backup);
 
 // An advisory lock (flock) on a lock file of the game's own beside the file (or beside the file the player's
-// link leads to), held while the object lives; the lock file is made as the new files are made and never
-// opened through a link. A lock that cannot be had (a lock file that is not a plain file, or one another user
-// made unreadable, or another process holding it for many seconds) does not stop a save: problem() then
-// says why the save goes on without it.
+// link leads to), held while the object lives. The lock file is never opened through a link, and only those
+// who may replace the table may open it: the player (0600), or the table's group where the table is the
+// group's (0660); the player's own that grants more is narrowed. Where that lock cannot be had (another
+// user's entry at its name, one that every user may open, or one held for over ten seconds), the folder that
+// holds the table is locked instead; where that is held too, a lock that only the player's own games take
+// (in the player's private runtime folder), and where even that fails, the save goes on without a lock:
+// problem() says which. A save under any of them replaces the file with exchangeFile, so that no other
+// game's save is lost.
 class FileLock {
   public:
     explicit FileLock(const std::filesystem::path& file);

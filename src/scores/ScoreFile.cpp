@@ -6,7 +6,9 @@
 #include "platform/FileService.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace delvaro {
@@ -245,6 +247,20 @@ std::optional<std::string> parseScoreFileText(std::string_view text, ScoreTable&
     return fault;
 }
 
+std::vector<ScoreEntry> rowsNamed(const ScoreTable& table, const std::vector<std::string>& names) {
+    std::vector<ScoreEntry> rows;
+    for (int r = 0; r < table.entryCount; ++r) {
+        const ScoreEntry& entry = table.rows[static_cast<std::size_t>(r)];
+        for (const std::string& name : names) {
+            if (namesMatch(entry.NAME, name)) {
+                rows.push_back(entry);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
 std::filesystem::path backupFileOf(const std::filesystem::path& file) {
     std::filesystem::path backup = file;
     backup += ".bak";
@@ -282,7 +298,25 @@ void redoChanges(ScoreTable& table, const GameChanges& changes) {
         mergeGameResult(table, changes.playerName, changes.outcome);
         orderScoreTable(table);
     }
-    for (const std::string& name : changes.deletedNames) deleteNamedEntries(table, name);
+    for (const ScoreEntry& deleted : changes.deletedRows) {
+        const auto sameRow = [&](const ScoreEntry& entry) {
+            return namesMatch(entry.NAME, deleted.NAME) && entry.WIN == deleted.WIN &&
+                   entry.LOSS == deleted.LOSS && entry.FOUND == deleted.FOUND && entry.TIME == deleted.TIME &&
+                   entry.POINTS == deleted.POINTS && entry.AVG == deleted.AVG;
+        };
+        const auto begin = table.rows.begin();
+        const auto end = begin + table.entryCount;
+        const auto kept =
+            std::stable_partition(begin, end, [&](const ScoreEntry& entry) { return !sameRow(entry); });
+        std::fill(kept, end, ScoreEntry{});
+        table.entryCount = static_cast<int>(kept - begin);
+    }
+}
+
+// True when the replacement took the place of the file named: the same one, or no file where there was none.
+bool tookThePlaceOf(const Replacement& replacement, const FileIdentity& expected) {
+    return replacement.displaced && replacement.displaced->outcome != FileRead::Outcome::Unreadable &&
+           replacement.displaced->identity == expected;
 }
 
 } // namespace
@@ -306,6 +340,13 @@ void loadScoreTable(ScoreTable& table, const std::filesystem::path& file) {
     const std::optional<std::string> fault = tableFromRead(read, table);
     table.readFrom = read.identity;
     if (!fault) return;
+    // One too long to copy is never replaced, and the line says so rather than promise a copy.
+    if (static_cast<std::uint64_t>(read.identity.size) > kLargestBackup) {
+        throw RuntimeFailure(file.string() + " is damaged (" + *fault +
+                             "): " + recordCount(table.entryCount) + " kept; longer than the " +
+                             std::to_string(kLargestBackup) +
+                             " bytes a backup keeps, so no save will replace it until it is moved away");
+    }
     throw RuntimeFailure(file.string() + " is damaged (" + *fault + "): " + recordCount(table.entryCount) +
                          " kept, and the file is copied to " + backupFileOf(file).string() +
                          " before the next save replaces it");
@@ -322,6 +363,9 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
     // Before the save, so that what killed saves left can never be what stops this one (a full disk).
     removeAbandonedNewFiles(file);
     removeAbandonedNewFiles(backup);
+    // What the save has to tell, said only once it is done, so that no line says what did not happen.
+    std::vector<std::string> notices;
+    if (lock.problem()) notices.push_back(*lock.problem());
 
     ScoreTable next = table;
     const FileRead now = readWholeFile(file, kLargestScoreFile);
@@ -335,28 +379,54 @@ void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const 
         // Another game saved since: its table is the one this game's result joins.
         next = ScoreTable{};
         if (const std::optional<std::string> fault = tableFromRead(now, next)) {
-            reportNotice(kSaveStep, file.string() + " changed after the game read it and is damaged (" +
-                                        *fault + "): " + recordCount(next.entryCount) +
-                                        " kept, and the file is copied to " + backup.string() +
-                                        " before this save replaces it");
+            notices.push_back(file.string() + " changed after the game read it and is damaged (" + *fault +
+                              "): " + recordCount(next.entryCount) + " kept, and the file is copied to " +
+                              backup.string() + " before this save replaces it");
         }
         redoChanges(next, changes);
     }
     checkNumbers(next, file);
-    const std::string text = scoreFileText(next);
+    // Known before anything is written, so that a save that cannot replace the file leaves no backup of it.
+    checkReplaceable(file);
     // The damaged file may hold more than the records that could be read: it is kept beside the new one,
     // and the new one is written only once the copy is safe.
     const std::optional<std::string> backupNote =
         next.fileCondition == ScoreFileCondition::Damaged
             ? keepBackupCopy(file, now.identity, kLargestBackup, backup)
             : std::nullopt;
-    const Replacement replacement = replaceFile(file, text);
+    Replacement replacement = exchangeFile(file, scoreFileText(next), kLargestScoreFile);
+    // A table that came from the file must have taken the place of the file it was merged into. Where
+    // another game's save came between (one that held no lock this one holds), the file this one took the
+    // place of holds that game's result: this game's changes are done to it, and it goes in again, taking the
+    // place of this save's own first table. A third save between those two is more than a save without a
+    // common lock can sort out: merging again could count a result twice, so the save says what happened.
+    if (table.readFrom && !tookThePlaceOf(replacement, now.identity)) {
+        const FileRead& displaced = *replacement.displaced;
+        if (displaced.outcome == FileRead::Outcome::Unreadable) {
+            notices.push_back(file.string() + ": another save put something in its place during this one (" +
+                              displaced.problem + "), which this save replaced without merging");
+        } else {
+            notices.push_back(file.string() + ": another game saved it during this save; this game's " +
+                              "result is merged into that game's table");
+            next = ScoreTable{};
+            if (const std::optional<std::string> fault = tableFromRead(displaced, next))
+                notices.push_back(file.string() + " as the other game left it is damaged (" + *fault +
+                                  "): " + recordCount(next.entryCount) + " kept");
+            redoChanges(next, changes);
+            checkNumbers(next, file);
+            const FileIdentity first = replacement.identity;
+            replacement = exchangeFile(file, scoreFileText(next), kLargestScoreFile);
+            if (!tookThePlaceOf(replacement, first))
+                notices.push_back(file.string() + ": yet another game saved it during this save, and " +
+                                  "the result of that save may be missing from it");
+        }
+    }
     table = std::move(next);
     table.fileCondition = ScoreFileCondition::Sound;
     table.readFrom = replacement.identity;
-    if (lock.problem()) reportNotice(kSaveStep, *lock.problem());
-    if (backupNote) reportNotice(kSaveStep, *backupNote);
-    if (replacement.note) reportNotice(kSaveStep, *replacement.note);
+    if (backupNote) notices.push_back(*backupNote);
+    if (replacement.note) notices.push_back(*replacement.note);
+    for (const std::string& notice : notices) reportNotice(kSaveStep, notice);
 }
 
 } // namespace delvaro

@@ -21,13 +21,18 @@ inline constexpr std::size_t kLargestScoreFile = 1024 * 1024;
 inline constexpr std::size_t kLargestBackup = 16 * kLargestScoreFile;
 
 // What one game did to the table it read: the named result the score-table step merged in (none when no
-// name was given) and the names deleted at the prompt after it, in order. A save does them again to the
-// file as it stands when another game has replaced it since it was read.
+// name was given) and the rows deleted at the prompt after it, as the player saw them. A save does them again
+// to the file as it stands when another game has replaced it since it was read: a row is deleted there only
+// with the same figures, since a row of that name that another game's result changed is that game's newer
+// result, which the player never saw.
 struct GameChanges {
     std::string playerName;
     GameOutcome outcome; // with the start time of the game, as the merge takes it
-    std::vector<std::string> deletedNames;
+    std::vector<ScoreEntry> deletedRows;
 };
+
+// The rows of the table that the names delete, as they stand in it.
+std::vector<ScoreEntry> rowsNamed(const ScoreTable& table, const std::vector<std::string>& names);
 
 // The file's bytes for a table. A name goes between double quotes; one that holds a double quote itself is
 // written bare, as the reader takes a name without quotes; one that neither form holds as it is (a line
@@ -55,11 +60,14 @@ void loadScoreTable(ScoreTable& table, const std::filesystem::path& file);
 // new one whole, under the file's lock, so that two saves never interleave. Where the file is no longer the
 // one the table was read from (another game saved meanwhile), it is read again and the game's changes are
 // done to what is found there, which is then written and becomes the table; a table that never came from the
-// file is written as it is. A table from a damaged file first has that file (the one read, and no other)
-// copied to its backup file; one from a file that could not be read, or that holds a number the file cannot
-// hold, is not saved at all. Any save that does not happen is a RuntimeFailure naming the file and the
-// reason, and the old file stays as it was. A save that landed but may not last (its folder not flushed), or
-// that went on without the lock, says so on standard error.
+// file is written as it is. The new table takes the file's place in one swap, and where that swap shows that
+// another game's save came between (one that held no lock this one holds), the game's changes are done to
+// that game's table too and it goes in again. A table from a damaged file first has that file (the one read,
+// and no other) copied to its backup file; one from a file that could not be read, or that holds a number
+// the file cannot hold, is not saved at all, and a file the save could not replace is not copied either. Any
+// save that does not happen is a RuntimeFailure naming the file and the reason, and the old file stays as it
+// was. What a save that landed found on the way (a lock it could not have, another game's save between, a
+// folder not flushed) is said on standard error once the save is done.
 void saveScoreTable(ScoreTable& table, const std::filesystem::path& file, const GameChanges& changes = {});
 
 } // namespace delvaro

@@ -7,6 +7,7 @@
 #include "scores/ScoreScreen.h"
 
 #include <string>
+#include <vector>
 
 namespace delvaro {
 
@@ -48,13 +49,25 @@ void saveInBracket(Console& console, ScoreTable& table, const std::filesystem::p
 class TableAsShown final : public UnsavedWork {
   public:
     TableAsShown(Console& console, ScoreTable& table, const std::filesystem::path& file, GameChanges& changes)
-        : console_(console), table_(table), file_(file), changes_(changes) {}
+        : console_(console), table_(table), file_(file), changes_(changes), beforeDeletions_(table) {}
+
+    // The names typed at the prompt since the last save, which deleted their rows as the player saw them.
+    std::vector<std::string> deletedNames;
+
+    // The save of the table as it stands: the game's changes since the last save, done again to the file
+    // where another game saved meanwhile.
+    void save() {
+        changes_.deletedRows = rowsNamed(beforeDeletions_, deletedNames);
+        saveInBracket(console_, table_, file_, changes_);
+        changes_.playerName.clear();
+        changes_.deletedRows.clear();
+        deletedNames.clear();
+        beforeDeletions_ = table_;
+    }
 
     void keep() override {
         try {
-            saveInBracket(console_, table_, file_, changes_);
-            changes_.playerName.clear();
-            changes_.deletedNames.clear();
+            save();
         } catch (const RuntimeFailure& failure) {
             reportSwallowedFailure("updateScoreTable", failure);
         }
@@ -65,6 +78,7 @@ class TableAsShown final : public UnsavedWork {
     ScoreTable& table_;
     const std::filesystem::path& file_;
     GameChanges& changes_;
+    ScoreTable beforeDeletions_; // the rows the names deleted, as the player saw them
 };
 
 void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
@@ -82,17 +96,13 @@ void mergeAndKeep(Console& console, ScoreTable& table, GameOutcome& outcome,
     TableAsShown tableAsShown(console, table, file, changes);
     try {
         const HeldUnsavedWork held(console, tableAsShown);
-        runDeletionLoop(console, table, changes.deletedNames);
+        runDeletionLoop(console, table, tableAsShown.deletedNames);
     } catch (const QuitRequested&) {
         // Closing the window at the deletion prompt keeps the table as Enter would have.
-        try {
-            saveInBracket(console, table, file, changes);
-        } catch (const RuntimeFailure& failure) {
-            reportSwallowedFailure("updateScoreTable", failure);
-        }
+        tableAsShown.keep();
         throw;
     }
-    saveInBracket(console, table, file, changes);
+    tableAsShown.save();
 }
 
 } // namespace

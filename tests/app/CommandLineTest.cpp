@@ -1,8 +1,11 @@
 // The desktop program's command line: what each form asks for, and what is refused.
 #include "app/CommandLine.h"
 
+#include "support/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace delvaro {
@@ -84,6 +87,38 @@ TEST(CommandLine, WhatItRefusesAndWhy) {
         EXPECT_EQ(line.mode, CommandLine::Mode::Refused) << problem;
         EXPECT_EQ(line.problem, problem);
     }
+}
+
+// The score file's names in the folder it is kept in, whether they exist or not; the same names elsewhere,
+// and names that only look alike, are the player's.
+TEST(CommandLine, ARecordingNeverTakesTheScoreFilesNames) {
+    testing::TemporaryDirectory directory;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::create_directory(directory.path() / "replays");
+    std::filesystem::current_path(directory.path());
+    const std::string here = directory.path().string();
+    const struct {
+        std::string recording;
+        bool refused;
+    } cases[] = {
+        {"DELVARO.Dat", true},
+        {"./DELVARO.Dat", true},
+        {here + "/DELVARO.Dat", true},
+        {"replays/../DELVARO.Dat", true},
+        {"DELVARO.Dat.bak", true},
+        {"DELVARO.Dat.lock", true},
+        {"DELVARO.Dat.tmp-0123456789abcdef", true},
+        {"DELVARO.Dat.bak.tmp-0123456789abcdef", true},
+        {"DELVARO.Dat.tmp-", true},
+        {"replays/DELVARO.Dat", false},
+        {"DELVARO.Dat.replay", false},
+        {"delvaro.dat", false},
+        {"DELVARO.Da", false},
+        {"game.replay", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(takesAScoreFilesName(c.recording, "DELVARO.Dat"), c.refused) << c.recording;
+    std::filesystem::current_path(before);
 }
 
 } // namespace

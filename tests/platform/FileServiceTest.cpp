@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -41,6 +42,7 @@ struct Steering {
     int interruptedRenames = 0;
     // Runs before an open, once it gives true; the open then goes on to whatever stands there by then.
     std::function<bool(const char*, int)> beforeOpen;
+    std::time_t clockBehind = 0; // seconds the program's clock (time) is behind the system's
 } steering;
 
 template <class Function> Function* next(const char* name) {
@@ -58,6 +60,14 @@ extern "C" int getentropy(void* buffer, std::size_t length) {
     }
     static const auto real = next<int(void*, std::size_t)>("getentropy");
     return real(buffer, length);
+}
+
+extern "C" std::time_t time(std::time_t* result) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::time_t seconds = now.tv_sec - steering.clockBehind;
+    if (result != nullptr) *result = seconds;
+    return seconds;
 }
 
 extern "C" int fsync(int descriptor) {
@@ -297,14 +307,20 @@ TEST_F(FileService, AbandonedNewFilesGoAfterAQuarterOfAnHour) {
         std::chrono::seconds age;
         bool kept;
     } cases[] = {{0s, true}, {14min, true}, {15min - 30s, true}, {16min, false}, {1h, false}};
-    for (const auto& c : cases) {
-        const fs::path leftover = directory.path() / "DELVARO.Dat.tmp-0123456789abcdef";
-        writeBytes(leftover, "half a table");
-        setAge(leftover, c.age);
-        removeAbandonedNewFiles(file);
-        EXPECT_EQ(fs::exists(leftover), c.kept) << c.age.count() << " s";
-        fs::remove(leftover);
+    // The ages are the file system's: the program's clock a day behind it, or a day ahead, changes nothing.
+    for (const std::time_t behind : {0L, 86400L, -86400L}) {
+        steering.clockBehind = behind;
+        for (const auto& c : cases) {
+            const fs::path leftover = directory.path() / "DELVARO.Dat.tmp-0123456789abcdef";
+            writeBytes(leftover, "half a table");
+            setAge(leftover, c.age);
+            removeAbandonedNewFiles(file);
+            EXPECT_EQ(fs::exists(leftover), c.kept) << c.age.count() << " s, clock behind by " << behind;
+            fs::remove(leftover);
+        }
     }
+    // The file that told the time is gone too.
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 0);
 }
 
 TEST(FileServiceWithoutRoot, BackupsOfAReadOnlyFileCanBeMadeAgainAndAgain) {

@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace delvaro::replay {
@@ -158,6 +164,83 @@ TEST(ReplayScores, APlaybackPlaysOnItsOwnCopyInAFolderThatGoesWithIt) {
         }
         EXPECT_FALSE(fs::exists(folder));
     }
+}
+
+// The temporary folder, as TMPDIR names it, for as long as one lives.
+class TemporaryFolderSet {
+  public:
+    explicit TemporaryFolderSet(const fs::path& folder) {
+        if (const char* before = std::getenv("TMPDIR")) before_ = before;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    TemporaryFolderSet(const TemporaryFolderSet&) = delete;
+    TemporaryFolderSet& operator=(const TemporaryFolderSet&) = delete;
+    ~TemporaryFolderSet() {
+        if (before_) {
+            ::setenv("TMPDIR", before_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+  private:
+    std::optional<std::string> before_;
+};
+
+// A playback killed part-way (SIGKILL) leaves its folder; the next playback clears it, and only the
+// player's own folders that no playback still holds.
+TEST(ReplayScores, TheNextPlaybackClearsTheFoldersOfKilledOnes) {
+    TemporaryDirectory temporary;
+    const TemporaryFolderSet set(temporary.path());
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PlaybackScores playback(ScoresAtStart{ScoresAtStart::State::Present, "\"ANN\",1,0,12,95,20,2105\r\n"},
+                                "DELVARO.Dat");
+        const std::string folder = playback.scoreFile().parent_path().string() + "\n";
+        (void)!::write(report[1], folder.data(), folder.size());
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string killed;
+    char byte = 0;
+    while (::read(report[0], &byte, 1) == 1 && byte != '\n') killed += byte;
+    ::close(report[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(fs::is_directory(killed)) << killed;
+
+    // Beside it: one a playback still holds (from another open of it, as another process's would be), a
+    // link under such a name, names that only look alike, and, where the test can give it away, another
+    // user's.
+    const fs::path held = temporary.path() / "delvaro-replay-held00";
+    const fs::path elsewhere = temporary.path() / "elsewhere";
+    const fs::path link = temporary.path() / "delvaro-replay-link00";
+    const fs::path alike = temporary.path() / "delvaro-replay-longer0";
+    const fs::path others = temporary.path() / "delvaro-replay-other0";
+    for (const fs::path& folder : {held, elsewhere, alike, others}) {
+        fs::create_directory(folder);
+        std::ofstream(folder / "DELVARO.Dat") << "kept";
+    }
+    fs::create_directory_symlink(elsewhere, link);
+    const bool othersGiven = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
+    const int holder = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    {
+        PlaybackScores next(ScoresAtStart{ScoresAtStart::State::Missing, ""}, "DELVARO.Dat");
+        EXPECT_FALSE(fs::exists(killed));
+        EXPECT_TRUE(fs::exists(held / "DELVARO.Dat"));
+        EXPECT_TRUE(fs::exists(elsewhere / "DELVARO.Dat"));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::exists(alike / "DELVARO.Dat"));
+        EXPECT_TRUE(!othersGiven || fs::exists(others / "DELVARO.Dat"));
+    }
+    ::close(holder);
 }
 
 } // namespace

@@ -288,6 +288,45 @@ TEST_F(ReplaySession, TheViewersKeysDoNothingButEscAndQStopThePlayback) {
     EXPECT_EQ(closed.end, Played::End::WindowClosed);
 }
 
+// A viewer's keys that were typed while the replay's last step played wait in the window's queue until the
+// hold looks: here the first look after the end finds one. Only a key typed after the end ends the hold.
+class KeysBeforeTheEnd : public HeadlessBackend {
+  public:
+    bool ended = false;
+    bool askedAfterTheEnd = false;
+    void pollEvents(const Screen& screen, KeyBuffer& keys) override {
+        if (ended && !typedLate_) {
+            typedLate_ = true;
+            keys.push("x");
+        }
+        HeadlessBackend::pollEvents(screen, keys);
+    }
+    void waitForKey(const Screen& screen, KeyBuffer& keys) override {
+        if (ended && keys.empty()) askedAfterTheEnd = true;
+        HeadlessBackend::waitForKey(screen, keys);
+    }
+
+  private:
+    bool typedLate_ = false;
+};
+
+TEST_F(ReplaySession, KeysTypedInTheLastStepDoNotEndTheHold) {
+    const ReplayRead read = parseReplay(session().replay);
+    ASSERT_TRUE(read.replay);
+    PlaybackScores scores(read.replay->scores, "DELVARO.Dat");
+    KeysBeforeTheEnd viewer;
+    PlaybackBackend playback(viewer, *read.replay, 1, [&] { return viewer.pausedSeconds; });
+    playback.onEnded = [&](const std::optional<ReplayProblem>&) { viewer.ended = true; };
+    Console console(playback);
+    runProgram(console, scores.scoreFile());
+    playback.finishGame();
+    viewer.type("y", false);
+    playback.holdLastPicture();
+    EXPECT_TRUE(viewer.ended);
+    EXPECT_TRUE(viewer.askedAfterTheEnd);
+    EXPECT_TRUE(viewer.scriptFinished());
+}
+
 TEST_F(ReplaySession, ACutShortReplayPlaysToItsEndThenHoldsAndSaysWhere) {
     std::vector<std::string> text = lines();
     text.pop_back(); // the end record

@@ -646,7 +646,23 @@ TEST(ScoreFileWithoutRoot, ReadOnlyFilesAndFoldersAndUnreadableFilesAreLeftAlone
 
         fs::permissions(file, fs::perms::owner_read);
         found += failedSave(file, "Permission denied");
+        // A damaged file that cannot be replaced is not copied either: no backup of a file never replaced.
+        fs::permissions(file, fs::perms::owner_write);
+        writeBytes(file, kAnnLine + "\r\n");
+        fs::permissions(file, fs::perms::owner_read);
+        {
+            ScoreTable damaged;
+            ::testing::internal::CaptureStderr();
+            runStep("loadScoreTable", [&] { loadScoreTable(damaged, file); });
+            ::testing::internal::GetCapturedStderr();
+            if (const std::string outcome = saveOutcome(damaged, file);
+                outcome != file.string() + ": Permission denied")
+                found += "the damaged file's save: " + outcome + "\n";
+            if (fs::exists(fs::symlink_status(backupFileOf(file))))
+                found += "a backup of a file never replaced\n";
+        }
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        writeBytes(file, kAnnLine);
         fs::permissions(directory.path(), fs::perms::owner_read | fs::perms::owner_exec);
         found += failedSave(file, "Permission denied");
         fs::permissions(directory.path(), fs::perms::owner_all);

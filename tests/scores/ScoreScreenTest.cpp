@@ -262,6 +262,30 @@ TEST(UpdateScoreTableBracket, TheBackendsBracketHoldsTheLockedReadAgainAndTheRen
                   "end: lock free, \"Ann\",1,0,10,100,30,3000\r\n\"bob\",0,1,2,30,3,1000\r\n"}));
 }
 
+TEST(UpdateScoreTableBracket, ASaveThatFailsStillClosesTheBracket) {
+    TemporaryDirectory directory;
+    const fs::path file = directory.path() / std::string(kScoreFileName);
+    // A damaged file is copied to its backup before it is replaced, and a folder at the backup's name stops
+    // the save.
+    std::ofstream(file, std::ios::binary) << "\r\n";
+    fs::create_directory(directory.path() / (std::string(kScoreFileName) + ".bak"));
+    BracketWatchingBackend backend(file);
+    Console console(backend);
+    ScoreTable table;
+    ::testing::internal::CaptureStderr();
+    runStep("loadScoreTable", [&] { loadScoreTable(table, file); });
+    GameOutcome outcome;
+    outcome.lostFlag = 1;
+    outcome.startTime = 1000;
+    outcome.endTime = 1030;
+    backend.type("bob");
+    backend.pressEnter();
+    updateScoreTable(console, table, outcome, file);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(".bak: Is a directory"), std::string::npos) << said;
+    EXPECT_EQ(backend.seen, (std::vector<std::string>{"begin: lock free, \r\n", "end: lock free, \r\n"}));
+}
+
 TEST_F(UpdateScoreTable, ANewPlayerIsOrderedAndTheFullTablePromptsOnRow13) {
     table = ScoreTable{};
     for (int r = 1; r <= 10; ++r)

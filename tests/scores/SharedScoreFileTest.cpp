@@ -14,18 +14,42 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <linux/capability.h>
+#include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Run before the next time a save swaps its new file in (the C library's call is wrapped for this program):
+// another program's save lands at that very moment.
+std::deque<std::function<void()>> beforeExchanges;
+
+} // namespace
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    if (!beforeExchanges.empty()) {
+        const std::function<void()> landing = std::move(beforeExchanges.front());
+        beforeExchanges.pop_front();
+        landing();
+    }
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(
+        ::dlsym(RTLD_NEXT, "renameat2"));
+    return real(fromFolder, from, toFolder, to, flags);
+}
 
 namespace delvaro {
 namespace {
@@ -59,8 +83,9 @@ void mergeAndSave(ScoreTable& table, const fs::path& file, const std::string& na
                   const GameOutcome& outcome, std::vector<std::string> deleted = {}) {
     mergeGameResult(table, name, outcome);
     orderScoreTable(table);
+    const std::vector<ScoreEntry> seen = rowsNamed(table, deleted);
     for (const std::string& gone : deleted) deleteNamedEntries(table, gone);
-    saveScoreTable(table, file, {name, outcome, std::move(deleted)});
+    saveScoreTable(table, file, {name, outcome, seen});
 }
 
 std::string capturedSave(const std::function<void()>& save) {
@@ -99,6 +124,21 @@ TEST_F(SharedScoreFile, TwoGamesThatSaveOneAfterTheOtherKeepBothRowsAndTheDeleti
     EXPECT_EQ(readBytes(file), "\"Cy\",0,1,3,10,9,9000\r\n\"Bo\",0,2,3,50,5,1000\r\n");
 }
 
+// A deletion deletes the row the player saw: a row of that name that another game's result changed since is
+// that game's newer result, and stays.
+TEST_F(SharedScoreFile, ADeletionDoneAgainKeepsARowAnotherGameChangedSince) {
+    writeBytes(file, kAnnLine);
+    ScoreTable first;
+    ScoreTable second;
+    loadScoreTable(first, file);
+    loadScoreTable(second, file);
+    // ANN plays again in the first game: 12 + 1 found, 20 + 5 points, 95 + 5 seconds, rating 2500.
+    mergeAndSave(first, file, "ANN", lostGame(1, 5, 5));
+    // The second game's player deletes the ANN row it was shown, the one before that game.
+    mergeAndSave(second, file, "Cy", lostGame(3, 9, 10), {"ann"});
+    EXPECT_EQ(readBytes(file), "\"Cy\",0,1,3,10,9,9000\r\n\"ANN\",1,1,13,100,25,2500\r\n");
+}
+
 TEST_F(SharedScoreFile, TheSameGamesResultGoesIntoTheRowTheOtherGameChanged) {
     writeBytes(file, kAnnLine);
     ScoreTable first;
@@ -111,19 +151,23 @@ TEST_F(SharedScoreFile, TheSameGamesResultGoesIntoTheRowTheOtherGameChanged) {
     EXPECT_EQ(readBytes(file), "\"ANN\",1,2,15,125,35,2800\r\n");
 }
 
-TEST_F(SharedScoreFile, TenGamesSavingAtOnceKeepEveryRow) {
-    writeBytes(file, "");
+// Ten games, each past its load of the file before any of them saves, then saving at once: game n is Pn
+// with FOUND n, POINTS n + 1 in 10 + n seconds. Gives what each game's save said on standard error, in the
+// games' order, or what went wrong with a game.
+std::vector<std::string> tenGamesSaveAtOnce(const fs::path& file, const fs::path& scratch) {
     int ready[2];
     int go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return {"no pipe"};
     std::vector<pid_t> games;
     for (int game = 0; game < 10; ++game) {
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
+        if (child < 0) return {"no fork"};
         if (child == 0) {
             ::close(ready[0]);
             ::close(go[1]);
+            const fs::path said = scratch / ("said-" + std::to_string(game));
+            const int output = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (output < 0 || ::dup2(output, STDERR_FILENO) < 0) ::_exit(3);
             ScoreTable table;
             loadScoreTable(table, file);
             (void)!::write(ready[1], "r", 1);
@@ -133,8 +177,8 @@ TEST_F(SharedScoreFile, TenGamesSavingAtOnceKeepEveryRow) {
                 mergeAndSave(table, file, "P" + std::to_string(game),
                              lostGame(static_cast<float>(game), static_cast<float>(game + 1),
                                       static_cast<float>(10 + game)));
-            } catch (...) {
-                ::_exit(2);
+            } catch (const RuntimeFailure& failure) {
+                std::fprintf(stderr, "failed: %s\n", failure.what());
             }
             ::_exit(0);
         }
@@ -143,16 +187,24 @@ TEST_F(SharedScoreFile, TenGamesSavingAtOnceKeepEveryRow) {
     ::close(ready[1]);
     ::close(go[0]);
     char byte = 0;
-    for (int game = 0; game < 10; ++game) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    for (int game = 0; game < 10; ++game) (void)!::read(ready[0], &byte, 1);
     ::close(go[1]);
-    for (pid_t game : games) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(game, &status, 0), game);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
     ::close(ready[0]);
-    // Game n: FOUND n, POINTS n + 1 in 10 + n seconds; the rating, (n + 1) * 10000 / (10 + n) rounded down,
-    // grows with n, so P9 leads.
+    std::vector<std::string> said;
+    for (int game = 0; game < 10; ++game) {
+        int status = 0;
+        if (::waitpid(games[static_cast<std::size_t>(game)], &status, 0) < 0 || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            said.push_back("game " + std::to_string(game) + " ended with status " + std::to_string(status));
+        else
+            said.push_back(readBytes(scratch / ("said-" + std::to_string(game))));
+    }
+    return said;
+}
+
+// The table that ten games saving at once must leave: the rating of Pn, (n + 1) * 10000 / (10 + n) rounded
+// down, grows with n, so P9 leads.
+std::string tenGamesTable() {
     const int ratings[] = {1000, 1818, 2500, 3076, 3571, 4000, 4375, 4705, 5000, 5263};
     std::string expected;
     for (int game = 9; game >= 0; --game) {
@@ -160,7 +212,111 @@ TEST_F(SharedScoreFile, TenGamesSavingAtOnceKeepEveryRow) {
                     std::to_string(10 + game) + ',' + std::to_string(game + 1) + ',' +
                     std::to_string(ratings[game]) + "\r\n";
     }
-    EXPECT_EQ(readBytes(file), expected);
+    return expected;
+}
+
+TEST_F(SharedScoreFile, TenGamesSavingAtOnceKeepEveryRow) {
+    writeBytes(file, "");
+    const fs::path scratch = directory.path() / "scratch";
+    fs::create_directory(scratch);
+    EXPECT_EQ(tenGamesSaveAtOnce(file, scratch), std::vector<std::string>(10, ""));
+    EXPECT_EQ(readBytes(file), tenGamesTable());
+}
+
+// The lock file held by something that is not a save (anyone who may open it may lock it) for longer than
+// a save waits: each save says so and takes its turn on the folder instead, and no row is lost. The first
+// save of all finds no table and makes it.
+TEST_F(SharedScoreFile, TenGamesSavingAtOnceBesideALockHeldTooLongKeepEveryRow) {
+    const fs::path lock = lockFileOf(file);
+    const fs::path scratch = directory.path() / "scratch";
+    fs::create_directory(scratch);
+    {
+        const int holder = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+        const std::string notice =
+            "delvaro: saveScoreTable: " + lock.string() +
+            ": held by another process for over ten seconds; saved under a lock on the "
+            "folder " +
+            directory.path().string() + " instead\n";
+        EXPECT_EQ(tenGamesSaveAtOnce(file, scratch), std::vector<std::string>(10, notice));
+        ::close(holder);
+        EXPECT_EQ(readBytes(file), tenGamesTable());
+    }
+}
+
+// A save waits its turn on the lock for as long as a save could hold it: one held for a second is waited for
+// and then had, with nothing to say.
+TEST_F(SharedScoreFile, ASaveWaitsForTheLockThatAnotherSaveHolds) {
+    writeBytes(file, kAnnLine);
+    ScoreTable table;
+    loadScoreTable(table, file);
+    const int holder = ::open(lockFileOf(file).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    // While the save waits, the holder's own save lands: the waiting one must find it once it has the lock.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ScoreTable others = tableOf({kAnn, {"Bo", 0, 1, 2, 40, 4, 1000}});
+        others.readFrom = table.readFrom;
+        writeBytes(directory.path() / "other", scoreFileText(others));
+        fs::rename(directory.path() / "other", file);
+        ::close(holder);
+    });
+    const std::string said = capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 9, 10)); });
+    other.join();
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(readBytes(file), "\"Cy\",0,1,0,10,9,9000\r\n" + kAnnLine + "\"Bo\",0,1,2,40,4,1000\r\n");
+}
+
+// Another program's save that lands between this save's read and its replace, holding no lock this save
+// holds: a table written whole and renamed over the file, as a save does.
+std::function<void()> saveLandingWith(const fs::path& file, const std::string& bytes) {
+    return [file, bytes] {
+        const fs::path next = file.parent_path() / "landing";
+        writeBytes(next, bytes);
+        fs::rename(next, file);
+    };
+}
+
+TEST_F(SharedScoreFile, ASaveThatCameBetweenWithoutTheLockKeepsItsResult) {
+    writeBytes(file, kAnnLine);
+    ScoreTable table;
+    loadScoreTable(table, file);
+    beforeExchanges.push_back(saveLandingWith(file, kAnnLine + "\"Bo\",0,1,2,40,4,1000\r\n"));
+    const std::string said = capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 9, 10)); });
+    EXPECT_EQ(said, "delvaro: saveScoreTable: " + file.string() +
+                        ": another game saved it during this save; this game's result is merged into that "
+                        "game's table\n");
+    EXPECT_EQ(readBytes(file), "\"Cy\",0,1,0,10,9,9000\r\n" + kAnnLine + "\"Bo\",0,1,2,40,4,1000\r\n");
+    // The game's table is the one it saved, so that its next save finds the file unchanged.
+    EXPECT_EQ(capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 1, 10)); }), "");
+    EXPECT_EQ(readBytes(file), "\"Cy\",0,2,0,20,10,5000\r\n" + kAnnLine + "\"Bo\",0,1,2,40,4,1000\r\n");
+
+    // The first save of all, with another game's first save landing just before it: neither is lost.
+    fs::remove(file);
+    ScoreTable fresh;
+    loadScoreTable(fresh, file);
+    beforeExchanges.push_back(saveLandingWith(file, kAnnLine));
+    EXPECT_EQ(capturedSave([&] { mergeAndSave(fresh, file, "Cy", lostGame(0, 9, 10)); }),
+              "delvaro: saveScoreTable: " + file.string() +
+                  ": another game saved it during this save; this game's result is merged into that game's "
+                  "table\n");
+    EXPECT_EQ(readBytes(file), "\"Cy\",0,1,0,10,9,9000\r\n" + kAnnLine);
+
+    // A second one landing before the merged table goes in is told, not merged again.
+    writeBytes(file, kAnnLine);
+    loadScoreTable(table, file);
+    beforeExchanges.push_back(saveLandingWith(file, kAnnLine + "\"Bo\",0,1,2,40,4,1000\r\n"));
+    beforeExchanges.push_back(saveLandingWith(file, kAnnLine + "\"Dee\",0,1,0,10,2,2000\r\n"));
+    EXPECT_EQ(capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 9, 10)); }),
+              "delvaro: saveScoreTable: " + file.string() +
+                  ": another game saved it during this save; this game's result is merged into that game's "
+                  "table\ndelvaro: saveScoreTable: " +
+                  file.string() +
+                  ": yet another game saved it during this save, and the result of that save may be missing "
+                  "from it\n");
+    EXPECT_EQ(readBytes(file), "\"Cy\",0,1,0,10,9,9000\r\n" + kAnnLine + "\"Bo\",0,1,2,40,4,1000\r\n");
 }
 
 TEST_F(SharedScoreFile, TwoGamesLoadingOneDamagedFileKeepTheDamagedOriginal) {
@@ -243,11 +399,41 @@ TEST_F(SharedScoreFile, ADamagedFileTooLongToBackUpIsNotReplaced) {
     ScoreTable table;
     ::testing::internal::CaptureStderr();
     runStep("loadScoreTable", [&] { loadScoreTable(table, file); });
-    ::testing::internal::GetCapturedStderr();
+    // The load's line promises no copy that the save will not make.
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "delvaro: loadScoreTable: " + file.string() + " is damaged (more than 1048576 bytes, longer than " +
+            "any table): 1 whole record kept; longer than the 16777216 bytes a backup keeps, so no save " +
+            "will replace it until it is moved away\n");
     EXPECT_EQ(capturedSave([&] { saveScoreTable(table, file); }),
               "failed: " + file.string() +
                   ": longer than the 16777216 bytes a backup keeps, so it is neither copied nor replaced");
     EXPECT_EQ(fs::file_size(file), kLargestBackup + 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));
+}
+
+// A file swapped for one too long to back up after the load: the save says only what happened, that the file
+// is neither copied nor replaced, and nothing of a copy that never came.
+TEST_F(SharedScoreFile, AFileSwappedForOneTooLongToBackUpGetsOneLineSayingSo) {
+    writeBytes(file, kAnnLine);
+    ScoreTable table;
+    loadScoreTable(table, file);
+    const fs::path sparse = directory.path() / "sparse";
+    writeBytes(sparse, kAnnLine);
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{1} << 30), 0);
+    fs::rename(sparse, file);
+    ::testing::internal::CaptureStderr();
+    std::string failure;
+    try {
+        mergeAndSave(table, file, "Cy", lostGame(0, 1, 10));
+    } catch (const RuntimeFailure& caught) {
+        failure = caught.what();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(failure,
+              file.string() +
+                  ": longer than the 16777216 bytes a backup keeps, so it is neither copied nor replaced");
+    EXPECT_EQ(fs::file_size(file), std::uintmax_t{1} << 30);
     EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));
 }
 
@@ -266,30 +452,46 @@ TEST_F(SharedScoreFile, AFileLongerThanTheLoadReadsIsBackedUpWhole) {
     EXPECT_EQ(readBytes(file), kAnnLine);
 }
 
-TEST_F(SharedScoreFile, TheLockFileIsMadeAsNewFilesAreAndNeverOpenedThroughALink) {
-    const mode_t saved = ::umask(022);
-    ScoreTable table = tableOf({kAnn});
-    saveScoreTable(table, file);
-    ::umask(saved);
+TEST_F(SharedScoreFile, OnlyThePlayerMayOpenTheLockFileAndItIsNeverOpenedThroughALink) {
     const fs::path lock = directory.path() / (std::string(kScoreFileName) + ".lock");
     EXPECT_EQ(lockFileOf(file), lock);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
-    EXPECT_EQ(fs::file_size(lock), 0u);
-    EXPECT_EQ(fs::status(lock).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+    // Made afresh, or left by an older game with more for the group and others: the player's alone after a
+    // save, whatever the umask, since anyone who may open it may hold it.
+    const struct {
+        std::optional<mode_t> before;
+        mode_t umask;
+    } cases[] = {{std::nullopt, 022}, {std::nullopt, 0}, {0644, 022}, {0666, 002}, {0604, 077}, {0600, 022}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.value_or(01000));
+        fs::remove(lock);
+        if (c.before) {
+            writeBytes(lock, "");
+            ASSERT_EQ(::chmod(lock.c_str(), *c.before), 0);
+        }
+        const mode_t saved = ::umask(c.umask);
+        ScoreTable table = tableOf({kAnn});
+        const std::string said = capturedSave([&] { saveScoreTable(table, file); });
+        ::umask(saved);
+        EXPECT_EQ(said, "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+        EXPECT_EQ(fs::file_size(lock), 0u);
+        EXPECT_EQ(fs::status(lock).permissions() & fs::perms::all, static_cast<fs::perms>(0600));
+    }
 
-    // A link at its name is not followed: the save goes on without the lock, and says so.
+    // A link at its name is not followed: the save takes its turn on the folder instead, and says so.
     fs::remove(lock);
     const fs::path victim = directory.path() / "victim";
     writeBytes(victim, "precious");
-    ::chmod(victim.c_str(), 0600);
+    ::chmod(victim.c_str(), 0644);
     fs::create_symlink(victim, lock);
-    table = tableOf({kAnn});
+    ScoreTable table = tableOf({kAnn});
     EXPECT_EQ(capturedSave([&] { saveScoreTable(table, file); }),
               "delvaro: saveScoreTable: " + lock.string() +
-                  ": Too many levels of symbolic links; saved without the lock\n");
+                  ": Too many levels of symbolic links; saved under a lock on the folder " +
+                  directory.path().string() + " instead\n");
     EXPECT_EQ(fs::read_symlink(lock), victim);
     EXPECT_EQ(readBytes(victim), "precious");
-    EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, static_cast<fs::perms>(0600));
+    EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
 }
 
 void setAge(const fs::path& path, std::chrono::seconds age) {
@@ -442,6 +644,16 @@ class OtherUsers : public ::testing::Test {
         EXPECT_EQ(::chown(folder.c_str(), 0, group), 0);
         EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
         return folder;
+    }
+    // A game of the user's: the load, the merge and the save, which must say nothing.
+    std::string quietGameAs(const User& user, const fs::path& file, const std::string& name,
+                            const GameOutcome& outcome) {
+        return runAs(user, scratch, [&] {
+            ScoreTable table;
+            loadScoreTable(table, file);
+            return expectEqual("the save", capturedSave([&] { mergeAndSave(table, file, name, outcome); }),
+                               "");
+        });
     }
     std::string profileUntouched() {
         return expectEqual(".profile", readBytes(profile), "precious\n") +
@@ -661,40 +873,30 @@ TEST_F(OtherUsers, AnotherUsersFileInAStickyFolderIsLeftAsItIs) {
     EXPECT_EQ(readBytes(file), kAnnLine);
 }
 
+// The one rule for permissions: the group keeps what the old file gave it when the new file stays in the old
+// one's group; others never get more than the player's umask (022 here) gives them, so a table open to all
+// keeps the group's writing but not others'.
 TEST_F(OtherUsers, ATableSharedThroughAGroupStaysTheGroups) {
-    const fs::path folder = sharedFolder(0770, kSharedGroup);
-    const fs::path file = folder / std::string(kScoreFileName);
-    EXPECT_EQ(runAs(kPartner, scratch,
-                    [&] {
-                        writeBytes(file, kAnnLine);
-                        ::chown(file.c_str(), static_cast<uid_t>(-1), kSharedGroup);
-                        ::chmod(file.c_str(), 0664);
-                        return std::string();
-                    }),
-              "");
-    EXPECT_EQ(runAs(kPlayer, scratch,
-                    [&] {
-                        ScoreTable table;
-                        loadScoreTable(table, file);
-                        return expectEqual(
-                            "the save",
-                            capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 1, 10)); }), "");
-                    }),
-              "");
-    EXPECT_EQ(ownerAndMode(file), "23451:23450 0664");
-    // The first owner can still read and replace it.
-    EXPECT_EQ(runAs(kPartner, scratch,
-                    [&] {
-                        ScoreTable table;
-                        loadScoreTable(table, file);
-                        return expectEqual(
-                            "the save",
-                            capturedSave([&] { mergeAndSave(table, file, "Dee", lostGame(0, 2, 10)); }), "");
-                    }),
-              "");
-    EXPECT_EQ(ownerAndMode(file), "23453:23450 0664");
-    EXPECT_EQ(readBytes(file),
-              "\"ANN\",1,0,12,95,20,2105\r\n\"Dee\",0,1,0,10,2,2000\r\n\"Cy\",0,1,0,10,1,1000\r\n");
+    for (const mode_t mode : {mode_t{0664}, mode_t{0666}}) {
+        SCOPED_TRACE(mode);
+        const fs::path folder = sharedFolder(0770, kSharedGroup);
+        const fs::path file = folder / std::string(kScoreFileName);
+        EXPECT_EQ(runAs(kPartner, scratch,
+                        [&] {
+                            writeBytes(file, kAnnLine);
+                            ::chown(file.c_str(), static_cast<uid_t>(-1), kSharedGroup);
+                            ::chmod(file.c_str(), mode);
+                            return std::string();
+                        }),
+                  "");
+        EXPECT_EQ(quietGameAs(kPlayer, file, "Cy", lostGame(0, 1, 10)), "");
+        EXPECT_EQ(ownerAndMode(file), "23451:23450 0664");
+        // The first owner can still read and replace it.
+        EXPECT_EQ(quietGameAs(kPartner, file, "Dee", lostGame(0, 2, 10)), "");
+        EXPECT_EQ(ownerAndMode(file), "23453:23450 0664");
+        EXPECT_EQ(readBytes(file),
+                  "\"ANN\",1,0,12,95,20,2105\r\n\"Dee\",0,1,0,10,2,2000\r\n\"Cy\",0,1,0,10,1,1000\r\n");
+    }
 }
 
 TEST_F(OtherUsers, RootsSaveKeepsTheFilesOwnerGroupAndMode) {
@@ -752,33 +954,152 @@ TEST_F(OtherUsers, RootThatMayNotGiveFilesAwaySavesAsAnyUserWould) {
     EXPECT_EQ(readBytes(file), kAnnLine + "\"Cy\",0,1,0,10,1,1000\r\n");
 }
 
-TEST_F(OtherUsers, ALockFilePlantedAsALinkIsNotFollowedAndTheSaveGoesOn) {
+// Whatever another user plants at the lock file's name in a sticky folder, which the player can neither use
+// nor remove: ten of the player's games saving at once keep every row, each saying what it found. The reason
+// is the open's own, or the kernel's where its rules for FIFOs and files in shared folders are on.
+TEST_F(OtherUsers, WhateverIsPlantedAtTheLockFilesNameTenGamesSavingAtOnceKeepEveryRow) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"a link",
+         [&](const fs::path& lock) { fs::create_symlink(profile, lock); },
+         {"Too many levels of symbolic links", "Permission denied"}},
+        {"a FIFO",
+         [](const fs::path& lock) { ::mkfifo(lock.c_str(), 0666); },
+         {"not a regular file", "Permission denied"}},
+        {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }, {"Is a directory"}},
+        {"a file the player may not read",
+         [](const fs::path& lock) {
+             writeBytes(lock, "");
+             ::chmod(lock.c_str(), 0600);
+         },
+         {"Permission denied"}},
+        {"a file every user may open",
+         [](const fs::path& lock) {
+             writeBytes(lock, "");
+             ::chmod(lock.c_str(), 0644);
+         },
+         {"another user's lock file that every user may open", "Permission denied"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = sharedFolder(01777);
+        const fs::path file = folder / std::string(kScoreFileName);
+        const fs::path lock = folder / (std::string(kScoreFileName) + ".lock");
+        EXPECT_EQ(runAs(kOther, scratch,
+                        [&] {
+                            c.plant(lock);
+                            return std::string();
+                        }),
+                  "");
+        EXPECT_EQ(runAs(kPlayer, scratch,
+                        [&] {
+                            const fs::path own = scratch / std::to_string(kPlayer.id);
+                            std::string found;
+                            for (const std::string& said : tenGamesSaveAtOnce(file, own)) {
+                                bool known = false;
+                                for (const std::string& reason : c.reasons) {
+                                    known = known || said == "delvaro: saveScoreTable: " + lock.string() +
+                                                                 ": " + reason +
+                                                                 "; saved under a lock on the folder " +
+                                                                 folder.string() + " instead\n";
+                                }
+                                if (!known) found += "a save said [" + said + "]\n";
+                            }
+                            return found + expectEqual("the file", readBytes(file), tenGamesTable());
+                        }),
+                  "");
+        EXPECT_EQ(profileUntouched(), "");
+    }
+}
+
+// Another user spoils every lock that others can reach: a FIFO at the lock file's name, and a hold on the
+// folder's lock for as long as the player's games save. Ten of them saving at once still keep every row,
+// taking their turns on a lock of the player's own.
+TEST_F(OtherUsers, TenGamesKeepEveryRowWhenEveryLockOthersReachIsSpoilt) {
     const fs::path folder = sharedFolder(01777);
     const fs::path file = folder / std::string(kScoreFileName);
     const fs::path lock = folder / (std::string(kScoreFileName) + ".lock");
-    EXPECT_EQ(runAs(kOther, scratch,
+    RunAs other(kOther, scratch, [&](const std::function<void()>& pause) {
+        std::string found;
+        if (::mkfifo(lock.c_str(), 0644) != 0) found += "no FIFO\n";
+        const int onFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (onFolder < 0 || ::flock(onFolder, LOCK_SH) != 0) found += "the folder not held\n";
+        pause();
+        return found;
+    });
+    other.waitForTurn();
+    EXPECT_EQ(
+        runAs(kPlayer, scratch,
+              [&] {
+                  const fs::path own = scratch / std::to_string(kPlayer.id);
+                  ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+                  const std::string notice =
+                      "delvaro: saveScoreTable: " + lock.string() + ": not a regular file, and the folder " +
+                      folder.string() +
+                      ": held by another process for over ten seconds; saved under a lock of the player's "
+                      "own games, merged with any other player's save that came between\n";
+                  std::string found;
+                  for (const std::string& said : tenGamesSaveAtOnce(file, own)) {
+                      if (said != notice) found += "a save said [" + said + "]\n";
+                  }
+                  return found + expectEqual("the file", readBytes(file), tenGamesTable());
+              }),
+        "");
+    other.giveTurnBack();
+    EXPECT_EQ(other.finish(), "");
+}
+
+// In a group's folder, the lock file is the group's (0660): the other players of the group take their turns
+// on it, and a user outside the group, who may read the table, cannot open the lock to hold it.
+TEST_F(OtherUsers, AUserOutsideTheGroupCannotHoldTheLock) {
+    const fs::path folder = sharedFolder(02775, kSharedGroup);
+    const fs::path file = folder / std::string(kScoreFileName);
+    const fs::path lock = folder / (std::string(kScoreFileName) + ".lock");
+    // A lock file an older game left open to everyone is narrowed by its owner's next save.
+    EXPECT_EQ(runAs(kPartner, scratch,
                     [&] {
-                        fs::create_symlink(profile, lock);
-                        return std::string();
+                        writeBytes(lock, "");
+                        ::chmod(lock.c_str(), 0664);
+                        ::umask(002);
+                        ScoreTable table;
+                        loadScoreTable(table, file);
+                        return expectEqual(
+                            "the save",
+                            capturedSave([&] { mergeAndSave(table, file, "Dee", lostGame(0, 2, 10)); }), "");
                     }),
               "");
+    EXPECT_EQ(ownerAndMode(file), "23453:23450 0664");
+    EXPECT_EQ(ownerAndMode(lock), "23453:23450 0660");
+    // The outsider holds every lock it can open, from now until the player's save is done.
+    RunAs outsider(kOther, scratch, [&](const std::function<void()>& pause) {
+        std::string found;
+        const int onLock = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (onLock >= 0) found += "the lock file opened\n";
+        const int onTable = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (onTable < 0 || ::flock(onTable, LOCK_SH) != 0) found += "the table not held\n";
+        if (onLock >= 0 && ::flock(onLock, LOCK_SH) != 0) found += "the lock not held\n";
+        const int onFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (onFolder < 0 || ::flock(onFolder, LOCK_SH) != 0) found += "the folder not held\n";
+        pause();
+        return found;
+    });
+    outsider.waitForTurn();
     EXPECT_EQ(runAs(kPlayer, scratch,
                     [&] {
-                        ScoreTable table = tableOf({kAnn});
-                        const std::string said = capturedSave([&] { saveScoreTable(table, file); });
-                        // The link is refused by the open's own rule, or first by the kernel's where its rule
-                        // for links in shared folders is on.
-                        const std::string start = "delvaro: saveScoreTable: " + lock.string() + ": ";
-                        const std::string end = "; saved without the lock\n";
-                        std::string found;
-                        if (said != start + "Too many levels of symbolic links" + end &&
-                            said != start + "Permission denied" + end)
-                            found += "the save said [" + said + "]\n";
-                        return found + expectEqual("the file", readBytes(file), kAnnLine);
+                        ScoreTable table;
+                        loadScoreTable(table, file);
+                        return expectEqual(
+                            "the save",
+                            capturedSave([&] { mergeAndSave(table, file, "Cy", lostGame(0, 1, 10)); }), "");
                     }),
               "");
-    EXPECT_EQ(fs::read_symlink(lock), profile);
-    EXPECT_EQ(profileUntouched(), "");
+    outsider.giveTurnBack();
+    EXPECT_EQ(outsider.finish(), "");
+    EXPECT_EQ(readBytes(file), "\"Dee\",0,1,0,10,2,2000\r\n\"Cy\",0,1,0,10,1,1000\r\n");
+    EXPECT_EQ(ownerAndMode(lock), "23453:23450 0660");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -80,6 +81,43 @@ void removeFolder(const std::string& folder) {
         ::closedir(listing);
     }
     ::rmdir(folder.c_str());
+}
+
+constexpr std::string_view kFolderMark = "delvaro-replay-";
+
+// Each playback holds a lock on its folder while it lives; a killed one's lock goes with it. The result is
+// the descriptor that holds it, or -1 when the folder is not the player's own or is locked already.
+int lockFolder(const std::string& folder, bool wait) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || status.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        return -1;
+    }
+    while (::flock(descriptor, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The folders that playbacks killed part-way left in the temporary folder: the player's own, under the
+// playbacks' name, and locked by no playback still running.
+void removeAbandonedFolders(const std::string& base) {
+    DIR* listing = ::opendir(base.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kFolderMark) || name.size() != kFolderMark.size() + 6) continue;
+        const std::string folder = base + "/" + std::string(name);
+        const int lock = lockFolder(folder, false);
+        if (lock < 0) continue;
+        removeFolder(folder);
+        ::close(lock);
+    }
+    ::closedir(listing);
 }
 
 } // namespace
@@ -224,10 +262,26 @@ PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& f
     // The system's folder for temporary files, as TMPDIR names it when it names one.
     const char* named = std::getenv("TMPDIR");
     const std::string base = named != nullptr && named[0] == '/' ? named : "/tmp";
-    std::string pattern = base + "/delvaro-replay-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw ReplayFileError(base + ": no folder for the playback: " + systemReason(errno));
-    folder_ = pattern;
+    removeAbandonedFolders(base);
+    // Locked once made, and made again if another playback's clearing took it in between.
+    for (int attempt = 0;; ++attempt) {
+        std::string pattern = base + "/" + std::string(kFolderMark) + "XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw ReplayFileError(base + ": no folder for the playback: " + systemReason(errno));
+        folderLock_ = lockFolder(pattern, true);
+        struct stat held {};
+        struct stat standing {};
+        if (folderLock_ >= 0 && ::fstat(folderLock_, &held) == 0 &&
+            ::lstat(pattern.c_str(), &standing) == 0 && held.st_ino == standing.st_ino &&
+            held.st_dev == standing.st_dev) {
+            folder_ = pattern;
+            break;
+        }
+        if (folderLock_ >= 0) ::close(folderLock_);
+        folderLock_ = -1;
+        if (attempt == 100)
+            throw ReplayFileError(base + ": no folder for the playback: " + systemReason(EEXIST));
+    }
     file_ = folder_ / fileName;
     switch (scores.state) {
     case ScoresAtStart::State::Missing:
@@ -254,11 +308,13 @@ PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& f
     }
     const std::string reason = systemReason(errno);
     removeFolder(folder_);
+    ::close(folderLock_);
     throw ReplayFileError(file_.string() + ": " + reason);
 }
 
 PlaybackScores::~PlaybackScores() {
     removeFolder(folder_);
+    ::close(folderLock_);
 }
 
 } // namespace delvaro::replay

@@ -97,7 +97,9 @@ class PlaybackBackend final : public Backend {
 };
 
 // The score file the game plays back on: a folder of its own, made for the playback and removed after it,
-// holding the file as the replay says it was at the start. The player's own folder is never touched.
+// holding the file as the replay says it was at the start. The player's own folder is never touched. The
+// folder is locked while the playback lives, so that the next playback clears the player's folders that a
+// killed one left behind, and none that another playback still plays in.
 class PlaybackScores {
   public:
     PlaybackScores(const ScoresAtStart& scores, const std::string& fileName);
@@ -110,6 +112,7 @@ class PlaybackScores {
   private:
     std::filesystem::path folder_;
     std::filesystem::path file_;
+    int folderLock_ = -1;
 };
 
 } // namespace delvaro::replay
