@@ -215,6 +215,45 @@ TEST_F(FileService, TheNewFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
     EXPECT_EQ(readBytes(backup), "new");
 }
 
+// The swap hands back what stood at the name, as it was read there, and leaves nothing of it behind: the
+// file the save found, the one another program put there meanwhile, or none.
+TEST_F(FileService, TheSwapSaysWhatItTookThePlaceOf) {
+    writeBytes(file, "old");
+    struct stat old {};
+    ASSERT_EQ(::stat(file.c_str(), &old), 0);
+    const Replacement first = exchangeFile(file, "new", 100);
+    ASSERT_TRUE(first.displaced.has_value());
+    EXPECT_EQ(first.displaced->outcome, FileRead::Outcome::Read);
+    EXPECT_EQ(first.displaced->bytes, "old");
+    EXPECT_EQ(first.displaced->identity.inode, static_cast<std::uint64_t>(old.st_ino));
+    EXPECT_EQ(readBytes(file), "new");
+
+    // Another program's file lands between the look and the swap: that is the one handed back, up to the
+    // limit.
+    steering.beforeOpen = [&](const char* path, int flags) {
+        if ((flags & O_CREAT) == 0 || std::string_view(path).find(".tmp-") == std::string_view::npos)
+            return false;
+        writeBytes(directory.path() / "landing", "another game's table");
+        fs::rename(directory.path() / "landing", file);
+        return true;
+    };
+    const Replacement second = exchangeFile(file, "newer", 7);
+    ASSERT_TRUE(second.displaced.has_value());
+    EXPECT_EQ(second.displaced->outcome, FileRead::Outcome::TooLarge);
+    EXPECT_EQ(second.displaced->bytes, "another");
+    EXPECT_NE(second.displaced->identity, first.identity);
+    EXPECT_EQ(readBytes(file), "newer");
+
+    fs::remove(file);
+    const Replacement fresh = exchangeFile(file, "first", 100);
+    ASSERT_TRUE(fresh.displaced.has_value());
+    EXPECT_EQ(fresh.displaced->outcome, FileRead::Outcome::Missing);
+    EXPECT_FALSE(fresh.displaced->identity.exists);
+    EXPECT_EQ(readBytes(file), "first");
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileService, FlushesAndRenamesCutShortByASignalAreAskedAgain) {
     const struct {
         int flushes;
