@@ -3,14 +3,10 @@
 
 #include "platform/Failure.h"
 
+#include "platform/SystemFiles.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace delvaro::replay {
@@ -56,30 +52,6 @@ std::string_view heldInstead(ReplayEvent::Kind kind) {
         return "the end of the session";
     }
     return "";
-}
-
-std::string systemReason(int error) {
-    return std::generic_category().message(error);
-}
-
-// Removes a folder and everything in it, links as links (never what they lead to). Plain POSIX calls, as
-// the file service makes: std::filesystem's removal would weigh on the browser's download.
-void removeFolder(const std::string& folder) {
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "/" + std::string(name);
-            struct stat status {};
-            if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-                removeFolder(path);
-            } else {
-                ::unlink(path.c_str());
-            }
-        }
-        ::closedir(listing);
-    }
-    ::rmdir(folder.c_str());
 }
 
 } // namespace
@@ -221,44 +193,35 @@ void PlaybackBackend::finishGame() {
 }
 
 PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& fileName) {
-    // The system's folder for temporary files, as TMPDIR names it when it names one.
-    const char* named = std::getenv("TMPDIR");
-    const std::string base = named != nullptr && named[0] == '/' ? named : "/tmp";
-    std::string pattern = base + "/delvaro-replay-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw ReplayFileError(base + ": no folder for the playback: " + systemReason(errno));
-    folder_ = pattern;
+    std::string base;
+    std::error_code error;
+    folder_ = makeTemporaryFolder("delvaro-replay-", base, error);
+    if (error) throw ReplayFileError(base + ": no folder for the playback: " + error.message());
     file_ = folder_ / fileName;
     switch (scores.state) {
     case ScoresAtStart::State::Missing:
         return;
     case ScoresAtStart::State::Unreadable:
         // A folder under the score file's name cannot be read as one, as the file then could not.
-        if (::mkdir(file_.c_str(), 0700) != 0) break;
-        return;
+        error = makeOwnFolder(file_);
+        if (!error) return;
+        break;
     case ScoresAtStart::State::Present: {
-        const int descriptor =
-            ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        const int descriptor = createExclusiveFile(file_, true, error);
         if (descriptor < 0) break;
-        std::string_view rest = scores.bytes;
-        while (!rest.empty()) {
-            const ssize_t count = ::write(descriptor, rest.data(), rest.size());
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(count));
-        }
-        const int closed = ::close(descriptor);
-        if (rest.empty() && closed == 0) return;
+        error = writeAllTo(descriptor, scores.bytes);
+        const std::error_code closed = closeFile(descriptor);
+        if (!error) error = closed;
+        if (!error) return;
         break;
     }
     }
-    const std::string reason = systemReason(errno);
-    removeFolder(folder_);
-    throw ReplayFileError(file_.string() + ": " + reason);
+    removeFolderTree(folder_);
+    throw ReplayFileError(file_.string() + ": " + error.message());
 }
 
 PlaybackScores::~PlaybackScores() {
-    removeFolder(folder_);
+    removeFolderTree(folder_);
 }
 
 } // namespace delvaro::replay
