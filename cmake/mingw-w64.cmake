@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the posix thread model, which C++'s threads
 # and std::filesystem need). Only the mingw sysroot and the prefixes given in CMAKE_PREFIX_PATH (the SDL 2
-# that scripts/windows-sdl.sh builds) are searched: no library or header of the host can leak into the build.
+# that scripts/windows-deps.sh builds) are searched: no library or header of the host can leak into the build.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

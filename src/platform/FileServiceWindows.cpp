@@ -49,8 +49,10 @@ constexpr DWORD kLockPauseMilliseconds = 10;
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
 
-RuntimeFailure systemFailure(const fs::path& file, DWORD error) {
-    return RuntimeFailure(utf8Of(file) + ": " + systemMessage(error));
+// The file and the system's reason; one that another program's hold kept out to the end says so.
+RuntimeFailure systemFailure(const fs::path& file, DWORD error, bool renaming = false) {
+    return RuntimeFailure(utf8Of(file) + ": " + systemMessage(error) +
+                          (windows::isHeldByAnother(error, renaming) ? windows::kStillHeld : ""));
 }
 
 // What is said of a folder where a file should be (POSIX's "Is a directory").
@@ -359,6 +361,11 @@ Destination destinationOf(const fs::path& file) {
     if ((error = describe(probe.get(), written)) != 0) throw systemFailure(file, error);
     if (written.isDirectory) throw folderFailure(file);
     if (!written.isDisk || written.isLink) throw RuntimeFailure(utf8Of(file) + ": not a regular file");
+    // The system refuses to write a read-only file, but a program with backup rights (or Wine run by root)
+    // may not be refused: the player marked it so, and it is left as it is.
+    if ((written.information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        throw RuntimeFailure(utf8Of(file) + ": " + systemMessage(ERROR_ACCESS_DENIED) +
+                             " (the file is read-only)");
     destination.exists = true;
     destination.attributes = written.information.dwFileAttributes;
     return destination;
@@ -406,11 +413,13 @@ Handle createNewFile(const fs::path& file, const fs::path& beside, fs::path& nam
 // Puts the new file in the destination's place, written through to the disk, waiting out another
 // program's hold on the old file for a short while.
 DWORD moveOver(const fs::path& from, const fs::path& to) {
-    return windows::retryWhileHeld([&]() -> unsigned long {
-        return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                   ? 0
-                   : ::GetLastError();
-    });
+    return windows::retryWhileHeld(
+        [&]() -> unsigned long {
+            return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                       ? 0
+                       : ::GetLastError();
+        },
+        true);
 }
 
 // Fills the new file and puts it in the destination's place; the result is 0 or the system's error.
@@ -441,10 +450,7 @@ Replacement replaceWith(const fs::path& file, const Destination& destination, DW
     Replacement replacement;
     if (const DWORD error = fillAndMove(output, newName, destination.path, fill, replacement.identity);
         error != 0) {
-        if (windows::isHeldByAnother(error))
-            throw giveUp(RuntimeFailure(utf8Of(file) + ": " + systemMessage(error) +
-                                        " (still so after two seconds of trying)"));
-        throw giveUp(systemFailure(file, error));
+        throw giveUp(systemFailure(file, error, true));
     }
     if ((carried & kCarriedAttributes) != 0)
         ::SetFileAttributesW(destination.path.c_str(),

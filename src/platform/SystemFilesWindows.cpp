@@ -58,18 +58,16 @@ std::uint64_t randomBits() {
            0x9E3779B97F4A7C15u;
 }
 
-bool isHeldByAnother(unsigned long error) {
-    // A file open without FILE_SHARE_DELETE cannot be replaced: MoveFileExW then says "Access is denied",
-    // as it does of a file the player may not change, which the save has looked for before it came here.
+bool isHeldByAnother(unsigned long error, bool renaming) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE;
+           error == ERROR_USER_MAPPED_FILE || (renaming && error == ERROR_ACCESS_DENIED);
 }
 
-unsigned long retryWhileHeld(const std::function<unsigned long()>& step) {
+unsigned long retryWhileHeld(const std::function<unsigned long()>& step, bool renaming) {
     unsigned long error = 0;
     for (int attempt = 0;; ++attempt) {
         error = step();
-        if (error == 0 || !isHeldByAnother(error) || attempt == kHeldRetries) return error;
+        if (error == 0 || !isHeldByAnother(error, renaming) || attempt == kHeldRetries) return error;
         ::Sleep(kHeldPauseMilliseconds);
     }
 }
