@@ -34,5 +34,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_libdir}")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
-# Programs the build runs on this machine (the tests, under Wine) go through this.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine CACHE STRING "")
+# Programs the build runs on this machine (the tests) run under the 64-bit Wine.
+find_program(DELVARO_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(DELVARO_WINE64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${DELVARO_WINE64} CACHE STRING "")
+endif()
