@@ -47,35 +47,11 @@ ls -l "$build"/delvaro-*-win64.zip "$build"/delvaro-*-setup.exe
 [[ -n $native_tests ]] || exit 0
 
 # One Wine prefix for the whole run, made afresh, so that nothing of an earlier run (an installed copy, a
-# score file in %APPDATA%) is found by this one. Wine's offers to install Mono and Gecko are declined.
-export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-windows.XXXXXX")
-xvfb_pid=
-stop() {
-    "$wineserver" -k 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap stop EXIT
-# The prefix's Windows desktop (explorer.exe, which Wine starts for the first program that needs one) draws on
-# the X display of the program that started it, and every window of the prefix's programs goes through it. So
-# the run has one display, the test scripts use it (DELVARO_E2E_DISPLAY) instead of one each, the server is
-# kept running for the whole run, and the desktop lives as long on that display. (A test program started
-# without a display would otherwise leave the desktop without one, and a game's window could not open.)
-mkfifo "$work/display"
-exec {display_fd}<>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-number=
-read -r -t 20 -u "$display_fd" number || true
-exec {display_fd}>&-
-[[ $number =~ ^[0-9]+$ ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$number DELVARO_E2E_DISPLAY=:$number
-rm -rf "$WINEPREFIX"
-"$wine64" wineboot.exe --init >/dev/null 2>&1
-"$wineserver" -w
-"$wineserver" -p
+# score file in %APPDATA%) is found by this one, and one display: every window of the prefix's programs goes
+# through its desktop's display (scripts/wine-session.sh), so the test scripts use that one
+# (DELVARO_E2E_DISPLAY) instead of starting one each.
+# shellcheck source=wine-session.sh
+source "$repo/scripts/wine-session.sh"
+start_wine_session "$build/wine-prefix"
+export DELVARO_E2E_DISPLAY=$DISPLAY
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")

@@ -16,7 +16,16 @@ namespace delvaro {
 std::uint64_t systemRandomBits();
 
 // `count` hexadecimal digits of systemRandomBits, for names no one can guess.
-std::string randomHexDigits(std::size_t count);
+inline std::string randomHexDigits(std::size_t count) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string digits;
+    while (digits.size() < count) {
+        std::uint64_t value = systemRandomBits();
+        for (int digit = 0; digit < 16 && digits.size() < count; ++digit, value >>= 4)
+            digits += kHex[value & 0xFu];
+    }
+    return digits;
+}
 
 // What stands at a name, links (and on Windows every reparse point) not followed.
 enum class EntryKind { Missing, Regular, Link, Directory, Other };

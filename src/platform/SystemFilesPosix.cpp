@@ -31,17 +31,6 @@ std::uint64_t systemRandomBits() {
     return (now ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ ++counter) * 0x9E3779B97F4A7C15u;
 }
 
-std::string randomHexDigits(std::size_t count) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string digits;
-    while (digits.size() < count) {
-        std::uint64_t value = systemRandomBits();
-        for (int digit = 0; digit < 16 && digits.size() < count; ++digit, value >>= 4)
-            digits += kHex[value & 0xFu];
-    }
-    return digits;
-}
-
 EntryKind entryKindOf(const fs::path& name, std::error_code& error) {
     error.clear();
     struct stat entry {};

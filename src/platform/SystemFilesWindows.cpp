@@ -90,17 +90,6 @@ std::uint64_t systemRandomBits() {
     return windows::randomBits();
 }
 
-std::string randomHexDigits(std::size_t count) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string digits;
-    while (digits.size() < count) {
-        std::uint64_t value = systemRandomBits();
-        for (int digit = 0; digit < 16 && digits.size() < count; ++digit, value >>= 4)
-            digits += kHex[value & 0xFu];
-    }
-    return digits;
-}
-
 EntryKind entryKindOf(const fs::path& name, std::error_code& error) {
     error.clear();
     const DWORD attributes = ::GetFileAttributesW(name.c_str());

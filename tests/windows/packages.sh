@@ -20,10 +20,18 @@ source "$(dirname "$0")/../e2e/e2e_lib.sh"
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# A Windows program run to its end, its output through a file: a program Wine starts on the way (the
+# prefix's desktop) would hold a pipe open for as long as it lives. Its standard error is in wine.err.
+wine_run() {
+    local status=0
+    "$wine64" "$@" </dev/null >"$work/wine.out" 2>"$work/wine.err" || status=$?
+    tr -d '\r' <"$work/wine.out"
+    return "$status"
+}
 # A Windows path as the Linux side sees it.
-unix_path() { "$wine64" winepath.exe -u "$1" 2>/dev/null | tr -d '\r'; }
+unix_path() { wine_run winepath.exe -u "$1"; }
 # A folder Windows names by an environment variable, as the Linux side sees it.
-windows_folder() { unix_path "$("$wine64" cmd.exe /c echo "%$1%" 2>/dev/null | tr -d '\r')"; }
+windows_folder() { unix_path "$(wine_run cmd.exe /c echo "%$1%")"; }
 
 # One game through to a saved name: the help, the skill prompt, F at once, the review, the name, no
 # deletion, Q.
@@ -59,6 +67,15 @@ setupapi.dll shell32.dll user32.dll version.dll winmm.dll "
 while read -r dll; do
     [[ $system_dlls == *" ${dll,,} "* ]] || fail "delvaro.exe needs $dll, which Windows does not have"
 done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+# The exe carries its version (as UTF-16, the resource's text), its icon (PNGs) and its manifest.
+# A text as grep -P's pattern of its UTF-16 bytes (each character, then a NUL).
+utf16() { printf '%s' "$1" | sed 's/[.]/\\./g; s/[^\\]/&\\x00/g; s/\\\\\./\\.\\x00/g'; }
+zip_version=${folder#delvaro-}
+zip_version=${zip_version%-win64}
+LC_ALL=C grep -qaP "$(utf16 FileVersion)" "$exe" && LC_ALL=C grep -qaP "$(utf16 "$zip_version")" "$exe" ||
+    fail "delvaro.exe has no version resource for $zip_version"
+LC_ALL=C grep -qa 'PerMonitorV2' "$exe" || fail "delvaro.exe has no manifest with per-monitor DPI awareness"
+LC_ALL=C grep -qaP '\x89PNG\r' "$exe" || fail "delvaro.exe has no icon"
 # The texts end their lines as Windows does.
 grep -q $'\r$' "$work/unzipped/$folder/README.txt" || fail "the README's lines do not end in CR LF"
 
@@ -81,7 +98,7 @@ play_and_save ZIPPED
 grep -q '^"ZIPPED",' "$run_dir/DELVARO.Dat" || fail "the score file beside the exe holds no row for ZIPPED"
 
 step "the installer, silently: the program, the shortcut and the Apps & features entry"
-"$wine64" "$setup" /S 2>"$work/setup.log" || fail "the installer failed: $(cat "$work/setup.log")"
+wine_run "$setup" /S >/dev/null || fail "the installer failed: $(cat "$work/wine.err")"
 programs=$(windows_folder LOCALAPPDATA)/Programs/DELVARO
 roaming=$(windows_folder APPDATA)
 for file in delvaro.exe Uninstall.exe LICENSE.txt SDL2-LICENSE.txt README.txt; do
@@ -92,7 +109,7 @@ shortcut="$roaming/Microsoft/Windows/Start Menu/Programs/DELVARO.lnk"
 [[ -f $shortcut ]] || fail "no Start-menu shortcut at $shortcut"
 [[ -d $roaming/DELVARO && -z $(ls -A "$roaming/DELVARO") ]] || fail "no empty score folder in %APPDATA%"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\DELVARO'
-entry=$("$wine64" reg.exe query "$key" 2>/dev/null | tr -d '\r') || fail "no Apps & features entry"
+entry=$(wine_run reg.exe query "$key") || fail "no Apps & features entry"
 for value in "DisplayName    REG_SZ    DELVARO" "UninstallString    REG_SZ    \"C:\\users\\" \
     "QuietUninstallString    REG_SZ    \"C:\\users\\" "DisplayIcon    REG_SZ    C:\\users\\"; do
     [[ $entry == *"$value"* ]] || fail "the entry lacks \"$value\": $entry"
@@ -101,7 +118,7 @@ done
 step "started through its shortcut, the game keeps DELVARO.Dat in %APPDATA%\\DELVARO"
 plan_games 1@10:00:00
 run_dir=$roaming/DELVARO
-shortcut_windows=$("$wine64" winepath.exe -w "$shortcut" 2>/dev/null | tr -d '\r')
+shortcut_windows=$(wine_run winepath.exe -w "$shortcut")
 # Started from elsewhere, as the Start menu starts it: start.exe follows the shortcut, working folder and all.
 launch_game "$work" "${clock_environment[@]}" DELVARO_EXE=start.exe "$wine_delvaro" /wait "$shortcut_windows"
 play_and_save SHORTCUT
@@ -110,7 +127,7 @@ grep -q '^"SHORTCUT",' "$run_dir/DELVARO.Dat" || fail "the score file in %APPDAT
 scores=$(cat "$run_dir/DELVARO.Dat")
 
 step "the uninstaller removes the program, the shortcut and the entry, and keeps the scores"
-"$wine64" "$programs/Uninstall.exe" /S 2>/dev/null || fail "the uninstaller failed"
+wine_run "$programs/Uninstall.exe" /S >/dev/null || fail "the uninstaller failed"
 # The uninstaller runs on from a copy of itself, so that it can remove itself: waited for by its work.
 for _ in $(seq 300); do
     [[ -e $programs || -e $shortcut ]] || break
@@ -118,7 +135,7 @@ for _ in $(seq 300); do
 done
 [[ ! -e $programs ]] || fail "the uninstaller left $programs: $(ls -A "$programs")"
 [[ ! -e $shortcut ]] || fail "the uninstaller left the shortcut"
-! "$wine64" reg.exe query "$key" >/dev/null 2>&1 || fail "the uninstaller left the Apps & features entry"
+! wine_run reg.exe query "$key" >/dev/null || fail "the uninstaller left the Apps & features entry"
 [[ $(cat "$run_dir/DELVARO.Dat") == "$scores" ]] || fail "the uninstaller changed the scores"
 
 echo "windows packages: all checks passed"

@@ -14,10 +14,12 @@ wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 # Wine's own lines: its loader's and its debug channels' (class:channel:function), and its notice about a
 # missing 32-bit Wine.
 wine_line='^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):|(fixme|err|warn|trace):[a-z0-9_]+:|it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)'
-# Wine's standard error goes to a file and through the filter once the game has ended, so that whoever reads
-# this script's standard error after it ends has all of it. A signal to end is passed on to the game.
+# The game's output goes to files and on once the game has ended, so that whoever reads this script's
+# output after it ends has all of it, and so that a program Wine starts on the way (the prefix's desktop,
+# explorer.exe, which lives on) holds no pipe of the caller's open. A signal to end is passed on to the game.
 log=$(mktemp "${TMPDIR:-/tmp}/delvaro-wine.XXXXXX")
-"$wine64" "$DELVARO_EXE" "$@" 2>"$log" &
+out=$(mktemp "${TMPDIR:-/tmp}/delvaro-wine.XXXXXX")
+"$wine64" "$DELVARO_EXE" "$@" </dev/null >"$out" 2>"$log" &
 game=$!
 trap 'kill -TERM "$game" 2>/dev/null' TERM INT HUP
 status=0
@@ -27,6 +29,7 @@ while kill -0 "$game" 2>/dev/null; do
     status=0
     wait "$game" || status=$?
 done
+cat "$out"
 sed 's/\r$//' "$log" | grep -Ev "$wine_line" >&2
-rm -f "$log"
+rm -f "$log" "$out"
 exit "$status"
