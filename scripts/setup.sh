@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that DELVARO needs and this machine lacks.
 #
-# usage: scripts/setup.sh [build|test|bench|fuzz|web|web-test]
-#        scripts/setup.sh --list [build|test|bench|fuzz|web|web-test]   (prints the set's packages, one a line)
+# usage: scripts/setup.sh [build|test|bench|fuzz|web|web-test|windows]
+#        scripts/setup.sh --list [build|test|bench|fuzz|web|web-test|windows]   (prints the set's packages, one a line)
 #   build  what building and playing need (the default): the compiler, CMake with Ninja and Make, SDL 2,
 #          Xlib, zlib and the console font
 #   test   that, and everything scripts/test.sh builds and runs: GoogleTest, libpng, clang-format, Xvfb,
@@ -16,6 +16,11 @@
 #   web    that of build, and emscripten for the browser build, with node and npm (for the Closure Compiler
 #          it takes from the npm registry) when none is on PATH
 #   web-test  that of web, and chromium for the browser test and its benchmark
+#   windows  that of build, and what scripts/windows.sh and the Windows tests need: mingw-w64 with the posix
+#          thread model and its zlib, dpkg-dev to unpack Debian's libsdl2 and libpng1.6 source packages
+#          (scripts/windows-deps.sh fetches and cross-builds them), GoogleTest's sources, NSIS and zip for the
+#          installer and the zip, wine64 to run the tests and the installer, and Xvfb, xdotool and xwd for
+#          the game's window under Wine
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
 set -euo pipefail
@@ -31,6 +36,8 @@ web_packages=(emscripten)
 command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 web_test_packages=(chromium)
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev googletest nsis zip wine wine64 xvfb xdotool x11-apps)
 
 list_only=no
 if [[ ${1:-} == --list ]]; then
@@ -45,8 +52,9 @@ bench) packages+=("${bench_packages[@]}") ;;
 fuzz) packages+=("${fuzz_packages[@]}") ;;
 web) packages+=("${web_packages[@]}") ;;
 web-test) packages+=("${web_packages[@]}" "${web_test_packages[@]}") ;;
+windows) packages+=("${windows_packages[@]}") ;;
 *)
-    echo "usage: $0 [--list] [build|test|bench|fuzz|web|web-test]" >&2
+    echo "usage: $0 [--list] [build|test|bench|fuzz|web|web-test|windows]" >&2
     exit 2
     ;;
 esac

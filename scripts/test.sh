@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds DELVARO with warnings as errors, the benchmark too, and runs every test
-# once, the real-window tests under Xvfb and the browser build in headless Chromium included. Every test must pass the first time: a failure is a
+# once, the real-window tests under Xvfb, the browser build in headless Chromium and the Windows build under
+# Wine included. Every test must pass the first time: a failure is a
 # fault to find.
 set -euo pipefail
 
@@ -18,3 +19,6 @@ cd "$build"
 ctest --output-on-failure -j "$(nproc)"
 # The browser build, played in headless Chromium.
 "$repo/tests/web/run.sh" "$build"
+# The Windows build, cross-compiled, its unit tests and its exe's games, replays and packages under Wine,
+# beside this build's Linux game and tools.
+"$repo/scripts/windows.sh" --test "$build"

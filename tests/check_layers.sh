@@ -45,6 +45,8 @@ may[tests/speechd]="platform/speechd platform support"
 # A replay is a whole session: its tests run the whole program.
 may[tests/replay]="platform/replay flow scores results outcome board minefield platform support"
 may[tests/app]="app support"
+# The Windows file service's own cases, in a Windows program of their own.
+may[tests/windows]="platform support"
 
 # Headers generated into the build tree, spelt without a folder, and the folders that may include them.
 declare -A generated=([Version.h]="app")
@@ -53,6 +55,18 @@ declare -A generated=([Version.h]="app")
 window_folders="platform/sdl tests/sdl bench"
 x11_folders="platform/sdl tests/sdl tests/e2e bench"
 browser_folders="platform/web"
+# Windows' headers, in the game's sources: only the Windows file service and the replay's Windows file
+# operations (the platform files named *Windows*), the SDL backend's few spots and the Windows entry point.
+windows_sources="src/platform/*Windows*.cpp src/platform/WindowsSystem.h src/platform/sdl/* src/app/WindowsMain.cpp"
+windows_may_include() {
+    local pattern
+    [[ $1 != src/* ]] && return 0
+    for pattern in $windows_sources; do
+        # shellcheck disable=SC2053
+        [[ $1 == $pattern ]] && return 0
+    done
+    return 1
+}
 # The game's own folders, which never include the libraries of the tests and the tools.
 game_folders="platform platform/sdl platform/web platform/replay platform/speechd minefield board outcome results scores flow app"
 
@@ -116,6 +130,9 @@ for file in "${files[@]}"; do
                 fault "$file:$line: <$included> belongs to the SDL backend, not to $folder" ;;
             libspeechd.h | speech-dispatcher/*) has_word "$folder" "platform/speechd" ||
                 fault "$file:$line: <$included> belongs to the desktop's speech, not to $folder" ;;
+            windows.h | winioctl.h | winbase.h | winuser.h | aclapi.h | sddl.h | bcrypt.h | shellapi.h | io.h | \
+                shlobj.h | objbase.h) windows_may_include "$file" ||
+                fault "$file:$line: <$included> belongs to the Windows file service and entry point, not to $folder" ;;
             emscripten.h | emscripten/*) has_word "$folder" "$browser_folders" ||
                 fault "$file:$line: <$included> belongs to the browser backend, not to $folder" ;;
             gtest/* | gmock/* | png.h | zlib.h) ! has_word "$folder" "$game_folders" ||

@@ -1,6 +1,7 @@
 // DELVARO's entry point on the desktop: opens the window and runs games until the player quits or closes
 // it; with --record it writes the session down as it goes, with --replay it plays one back; with --speak
 // it says what it shows through speech-dispatcher.
+#include "DesktopEntry.h"
 #include "Version.h"
 #include "app/CommandLine.h"
 #include "board/GameIcon.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,12 @@ void complain(const std::string& file, const std::string& what) {
     std::fprintf(stderr, "delvaro: %s: %s\n", file.c_str(), what.c_str());
 }
 
+// The command line's file names are UTF-8 (on Windows too, where wmain hands them over so): read as such,
+// a name outside the system's code page still names its file.
+std::filesystem::path pathOf(const std::string& name) {
+    return std::u8string(name.begin(), name.end());
+}
+
 std::string atLine(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -72,7 +80,7 @@ int record(const std::string& file, delvaro::Voice* voice) {
     openWindow(backend, voice);
     int replayFile = -1;
     try {
-        replayFile = replay::createReplayFile(file);
+        replayFile = replay::createReplayFile(pathOf(file));
     } catch (const replay::ReplayFileError& error) {
         complain(file, error.what());
         return 2;
@@ -94,7 +102,7 @@ int record(const std::string& file, delvaro::Voice* voice) {
 
 int playBack(const std::string& file, double speed, delvaro::Voice* voice) {
     // The file is read and judged before any window opens.
-    const delvaro::FileRead read = delvaro::readWholeFile(file, replay::kLargestReplayFile);
+    const delvaro::FileRead read = delvaro::readWholeFile(pathOf(file), replay::kLargestReplayFile);
     switch (read.outcome) {
     case delvaro::FileRead::Outcome::Read:
         break;
@@ -145,7 +153,7 @@ int playBack(const std::string& file, double speed, delvaro::Voice* voice) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int delvaro::desktopMain(int argc, char** argv) {
     const delvaro::CommandLine line = delvaro::parseCommandLine(argc, argv);
     switch (line.mode) {
     case delvaro::CommandLine::Mode::Help:
@@ -172,7 +180,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!voice) {
+#ifdef _WIN32
+            std::fputs("delvaro: this Windows build has no speech; the browser version speaks through your "
+                       "screen reader\n",
+                       stderr);
+#else
             std::fputs("delvaro: this build has no speech (it was built without libspeechd-dev)\n", stderr);
+#endif
             return 1;
         }
     }
@@ -189,3 +203,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) {
+    return delvaro::desktopMain(argc, argv);
+}
+#endif

@@ -63,6 +63,13 @@ readonly typed_characters="éÉüÜñÑ£"
 # that prepare_keyboard sets when the last client leaves: without it the server starts afresh each time.
 start_display() {
     local number= display_fd
+    # The Windows build's tests under Wine share the run's one display (scripts/windows.sh names it), since
+    # every Wine program of a prefix draws on the display of the prefix's desktop.
+    if [[ -n ${DELVARO_E2E_DISPLAY:-} ]]; then
+        export DISPLAY=$DELVARO_E2E_DISPLAY
+        prepare_keyboard
+        return 0
+    fi
     mkfifo "$work/display"
     # Opened for reading and writing, so that neither end waits for the other to open.
     exec {display_fd}<>"$work/display"

@@ -448,6 +448,8 @@ TEST(ReplayRecording, TheReplayIsOnDiskUpToTheLastKeyWhileTheSessionGoesOn) {
     EXPECT_TRUE(fileBytes(replayFile).ends_with("\nend\n"));
 }
 
+#ifndef _WIN32
+// A device that refuses every write, as a full disk does: Linux has one.
 TEST(ReplayRecording, AFailedWriteStopsTheRecordingAndNotTheGame) {
     HeadlessBackend live;
     live.setClock({8, 0, 0, 0});
@@ -469,6 +471,7 @@ TEST(ReplayRecording, AFailedWriteStopsTheRecordingAndNotTheGame) {
     ASSERT_TRUE(recorder.failure().has_value());
     EXPECT_EQ(*recorder.failure(), "No space left on device");
 }
+#endif
 
 TEST(ReplayQuit, AWindowClosedInTheRecordedSessionClosesItAgainInThePlayback) {
     // The script ends at the deletion prompt: the headless backend then closes the window, as the player

@@ -12,14 +12,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace delvaro {
 namespace {
@@ -229,10 +234,21 @@ class BracketWatchingBackend : public HeadlessBackend {
   private:
     std::string look() const {
         const fs::path lock = lockFileOf(file_);
-        const int descriptor = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
         // A lock is held through another open file, so this one gets it only while no save holds it.
+#ifdef _WIN32
+        const HANDLE handle =
+            ::CreateFileW(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
+        OVERLAPPED at{};
+        const bool free =
+            handle == INVALID_HANDLE_VALUE ||
+            ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+#else
+        const int descriptor = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
         const bool free = descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
         if (descriptor >= 0) ::close(descriptor);
+#endif
         return std::string(free ? "lock free, " : "lock held, ") + readBytes(file_);
     }
     fs::path file_;
@@ -395,8 +411,16 @@ TEST_F(UpdateScoreTable, AFailedSaveEndsTheStepWithOneLineOnStandardError) {
     backend.pressEnter();
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(run());
+    // The reason is the system's own words for a file where a folder should be: one line after the name.
+#ifdef _WIN32
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string start = "delvaro: updateScoreTable: " + file.string() + ": ";
+    ASSERT_EQ(said.substr(0, start.size()), start);
+    EXPECT_EQ(said.find('\n'), said.size() - 1);
+#else
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "delvaro: updateScoreTable: " + file.string() + ": Not a directory\n");
+#endif
     // The merge stays in memory; the screen shows the table as it was when the player left it.
     EXPECT_EQ(table.rows[1].LOSS, 3);
     EXPECT_EQ(rowText(console.screen(), 4), " 2 Bob         0     3      3     80       8             1000");

@@ -18,6 +18,15 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opened by its name as the system spells names (UTF-16 on Windows), in binary.
+std::FILE* openFile(const std::filesystem::path& file, bool writing) {
+#ifdef _WIN32
+    return ::_wfopen(file.c_str(), writing ? L"wb" : L"rb");
+#else
+    return std::fopen(file.c_str(), writing ? "wb" : "rb");
+#endif
+}
+
 int nearestPaletteColour(std::uint32_t rgb) {
     for (int colour = 0; colour < 16; ++colour) {
         if (kPalette[static_cast<std::size_t>(colour)] == rgb) return colour;
@@ -28,7 +37,7 @@ int nearestPaletteColour(std::uint32_t rgb) {
 } // namespace
 
 void writeScreenPng(const Screen::Pixels& pixels, const std::filesystem::path& file) {
-    File out(std::fopen(file.c_str(), "wb"));
+    File out(openFile(file, true));
     if (!out) throw std::runtime_error("cannot write " + file.string());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -55,7 +64,7 @@ void writeScreenPng(const Screen::Pixels& pixels, const std::filesystem::path& f
 }
 
 std::optional<Screen::Pixels> readScreenPng(const std::filesystem::path& file) {
-    File in(std::fopen(file.c_str(), "rb"));
+    File in(openFile(file, false));
     if (!in) return std::nullopt;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

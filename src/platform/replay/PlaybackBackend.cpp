@@ -3,15 +3,10 @@
 
 #include "platform/Failure.h"
 
+#include "platform/SystemFiles.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace delvaro::replay {
@@ -57,67 +52,6 @@ std::string_view heldInstead(ReplayEvent::Kind kind) {
         return "the end of the session";
     }
     return "";
-}
-
-std::string systemReason(int error) {
-    return std::generic_category().message(error);
-}
-
-// Removes a folder and everything in it, links as links (never what they lead to). Plain POSIX calls, as
-// the file service makes: std::filesystem's removal would weigh on the browser's download.
-void removeFolder(const std::string& folder) {
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "/" + std::string(name);
-            struct stat status {};
-            if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-                removeFolder(path);
-            } else {
-                ::unlink(path.c_str());
-            }
-        }
-        ::closedir(listing);
-    }
-    ::rmdir(folder.c_str());
-}
-
-constexpr std::string_view kFolderMark = "delvaro-replay-";
-
-// Each playback holds a lock on its folder while it lives; a killed one's lock goes with it. The result is
-// the descriptor that holds it, or -1 when the folder is not the player's own or is locked already.
-int lockFolder(const std::string& folder, bool wait) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || status.st_uid != ::geteuid()) {
-        ::close(descriptor);
-        return -1;
-    }
-    while (::flock(descriptor, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
-// The folders that playbacks killed part-way left in the temporary folder: the player's own, under the
-// playbacks' name, and locked by no playback still running.
-void removeAbandonedFolders(const std::string& base) {
-    DIR* listing = ::opendir(base.c_str());
-    if (listing == nullptr) return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(kFolderMark) || name.size() != kFolderMark.size() + 6) continue;
-        const std::string folder = base + "/" + std::string(name);
-        const int lock = lockFolder(folder, false);
-        if (lock < 0) continue;
-        removeFolder(folder);
-        ::close(lock);
-    }
-    ::closedir(listing);
 }
 
 } // namespace
@@ -259,62 +193,39 @@ void PlaybackBackend::finishGame() {
 }
 
 PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& fileName) {
-    // The system's folder for temporary files, as TMPDIR names it when it names one.
-    const char* named = std::getenv("TMPDIR");
-    const std::string base = named != nullptr && named[0] == '/' ? named : "/tmp";
-    removeAbandonedFolders(base);
-    // Locked once made, and made again if another playback's clearing took it in between.
-    for (int attempt = 0;; ++attempt) {
-        std::string pattern = base + "/" + std::string(kFolderMark) + "XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw ReplayFileError(base + ": no folder for the playback: " + systemReason(errno));
-        folderLock_ = lockFolder(pattern, true);
-        struct stat held {};
-        struct stat standing {};
-        if (folderLock_ >= 0 && ::fstat(folderLock_, &held) == 0 &&
-            ::lstat(pattern.c_str(), &standing) == 0 && held.st_ino == standing.st_ino &&
-            held.st_dev == standing.st_dev) {
-            folder_ = pattern;
-            break;
-        }
-        if (folderLock_ >= 0) ::close(folderLock_);
-        folderLock_ = -1;
-        if (attempt == 100)
-            throw ReplayFileError(base + ": no folder for the playback: " + systemReason(EEXIST));
-    }
+    std::string base;
+    std::error_code error;
+    // Held while the playback lives, so that the next playback's clearing of those a killed one left passes
+    // it by.
+    folder_ = makeHeldTemporaryFolder("delvaro-replay-", base, folderLock_, error);
+    if (error) throw ReplayFileError(base + ": no folder for the playback: " + error.message());
     file_ = folder_ / fileName;
     switch (scores.state) {
     case ScoresAtStart::State::Missing:
         return;
     case ScoresAtStart::State::Unreadable:
         // A folder under the score file's name cannot be read as one, as the file then could not.
-        if (::mkdir(file_.c_str(), 0700) != 0) break;
-        return;
+        error = makeOwnFolder(file_);
+        if (!error) return;
+        break;
     case ScoresAtStart::State::Present: {
-        const int descriptor =
-            ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        const int descriptor = createExclusiveFile(file_, true, error);
         if (descriptor < 0) break;
-        std::string_view rest = scores.bytes;
-        while (!rest.empty()) {
-            const ssize_t count = ::write(descriptor, rest.data(), rest.size());
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(count));
-        }
-        const int closed = ::close(descriptor);
-        if (rest.empty() && closed == 0) return;
+        error = writeAllTo(descriptor, scores.bytes);
+        const std::error_code closed = closeFile(descriptor);
+        if (!error) error = closed;
+        if (!error) return;
         break;
     }
     }
-    const std::string reason = systemReason(errno);
-    removeFolder(folder_);
-    ::close(folderLock_);
-    throw ReplayFileError(file_.string() + ": " + reason);
+    removeFolderTree(folder_);
+    releaseFolderHold(folderLock_);
+    throw ReplayFileError(file_.string() + ": " + error.message());
 }
 
 PlaybackScores::~PlaybackScores() {
-    removeFolder(folder_);
-    ::close(folderLock_);
+    removeFolderTree(folder_);
+    releaseFolderHold(folderLock_);
 }
 
 } // namespace delvaro::replay

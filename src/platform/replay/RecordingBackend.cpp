@@ -3,49 +3,36 @@
 
 #include "platform/Failure.h"
 #include "platform/FileService.h"
+#include "platform/SystemFiles.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace delvaro::replay {
 
 namespace {
 
-std::string reasonOf(int error) {
-    return std::generic_category().message(error);
-}
-
-std::string randomName() {
-    std::uint64_t value = 0;
-    if (::getentropy(&value, sizeof value) != 0) {
-        // O_EXCL keeps a name that meets another from doing harm; the clock and the process make it rare.
-        value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                (static_cast<std::uint64_t>(::getpid()) << 40);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string digits;
-    for (int digit = 0; digit < 16; ++digit, value >>= 4) digits += kHex[value & 0xFu];
-    return digits;
+std::string reasonOf(std::error_code error) {
+    return error.message();
 }
 
 // A file already under the name is replaced only when it is a replay itself (or a link, which is replaced
 // and not followed): a slip of the hand must not cost the player the score file or anything else.
 void checkReplaceable(const std::filesystem::path& file) {
-    struct stat entry {};
-    if (::lstat(file.c_str(), &entry) != 0) {
-        if (errno == ENOENT) return;
-        throw ReplayFileError(reasonOf(errno));
+    std::error_code error;
+    switch (entryKindOf(file, error)) {
+    case EntryKind::Missing:
+    case EntryKind::Link:
+        return;
+    case EntryKind::Directory:
+        throw ReplayFileError(reasonOf(std::make_error_code(std::errc::is_a_directory)));
+    case EntryKind::Other:
+        if (error) throw ReplayFileError(reasonOf(error));
+        throw ReplayFileError("not a regular file, and not replaced");
+    case EntryKind::Regular:
+        break;
     }
-    if (S_ISLNK(entry.st_mode)) return;
-    if (S_ISDIR(entry.st_mode)) throw ReplayFileError(reasonOf(EISDIR));
-    if (!S_ISREG(entry.st_mode)) throw ReplayFileError("not a regular file, and not replaced");
     const FileRead read = readWholeFile(file, kReplayMagic.size());
     const bool isReplay =
         (read.outcome == FileRead::Outcome::Read || read.outcome == FileRead::Outcome::TooLarge) &&
@@ -82,22 +69,21 @@ int createReplayFile(const std::filesystem::path& file) {
     checkReplaceable(file);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path name = file;
-        name += ".tmp-" + randomName();
-        const int descriptor =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        name += ".tmp-" + randomHexDigits(16);
+        std::error_code error;
+        const int descriptor = createExclusiveFile(name, false, error);
         if (descriptor < 0) {
-            if (errno == EEXIST) continue;
-            throw ReplayFileError(reasonOf(errno));
-        }
-        if (::rename(name.c_str(), file.c_str()) != 0) {
-            const int error = errno;
-            ::close(descriptor);
-            ::unlink(name.c_str());
+            if (error == std::errc::file_exists) continue;
             throw ReplayFileError(reasonOf(error));
+        }
+        if (const std::error_code renamed = renameOver(name, file)) {
+            closeFile(descriptor);
+            removeEntry(name);
+            throw ReplayFileError(reasonOf(renamed));
         }
         return descriptor;
     }
-    throw ReplayFileError(reasonOf(EEXIST));
+    throw ReplayFileError(reasonOf(std::make_error_code(std::errc::file_exists)));
 }
 
 RecordingBackend::RecordingBackend(Backend& inner, int replayFile, const ScoresAtStart& scores,
@@ -107,23 +93,16 @@ RecordingBackend::RecordingBackend(Backend& inner, int replayFile, const ScoresA
 }
 
 RecordingBackend::~RecordingBackend() {
-    if (file_ >= 0) ::close(file_);
+    if (file_ >= 0) closeFile(file_);
 }
 
 void RecordingBackend::write(const std::string& line) {
     if (file_ < 0) return;
     // Straight to the file, a line at a time: what the game has done is on disk whatever happens next.
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t count = ::write(file_, rest.data(), rest.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            failure_ = reasonOf(errno);
-            ::close(file_);
-            file_ = -1;
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(count));
+    if (const std::error_code error = writeAllTo(file_, line)) {
+        failure_ = reasonOf(error);
+        closeFile(file_);
+        file_ = -1;
     }
 }
 
@@ -210,7 +189,9 @@ void RecordingBackend::finish() {
     ReplayEvent event;
     event.kind = ReplayEvent::Kind::End;
     write(eventLine(event));
-    if (file_ >= 0 && ::close(file_) != 0 && !failure_) failure_ = reasonOf(errno);
+    if (file_ >= 0) {
+        if (const std::error_code error = closeFile(file_); error && !failure_) failure_ = reasonOf(error);
+    }
     file_ = -1;
 }
 

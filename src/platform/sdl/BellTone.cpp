@@ -2,7 +2,9 @@
 // audio thread but SDL itself, and a bell never waits for the sound to end.
 #include "platform/sdl/BellTone.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <cmath>
 
@@ -26,10 +28,15 @@ void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 // SDL tells the game of the failure anyway. The library stays loaded: SDL opens it again, and finds it
 // with the handler set.
 void quietAlsa() {
+#ifdef _WIN32
+    // Windows' sound goes through its own audio service, which prints nothing.
+    (void)ignoreAlsaError;
+#else
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
     if (alsa == nullptr) return;
     if (auto* setHandler = reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         setHandler(ignoreAlsaError);
+#endif
 }
 
 } // namespace

@@ -55,6 +55,7 @@ bool onRealDisplay() {
     return asked != nullptr && std::strstr(asked, driver) != nullptr;
 }
 
+#ifndef _WIN32
 void passHangUpOnAsTerminate(int) {
     std::raise(SIGTERM);
 }
@@ -71,6 +72,10 @@ void treatHangUpAsTerminate() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGHUP, &action, nullptr);
 }
+#else
+// Windows sends no hang-up: a logout closes the window, which SDL turns into the quit event.
+void treatHangUpAsTerminate() {}
+#endif
 
 } // namespace
 
@@ -285,7 +290,11 @@ TimeOfDay timeOfDayAt(std::chrono::system_clock::time_point moment) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(second);
     const auto fraction = std::chrono::duration_cast<std::chrono::milliseconds>(moment - second);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     TimeOfDay time;
     time.hours = local.tm_hour;
     time.minutes = local.tm_min;
