@@ -298,7 +298,9 @@ TEST(UpdateScoreTableBracket, ASaveThatFailsStillClosesTheBracket) {
     backend.pressEnter();
     updateScoreTable(console, table, outcome, file);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(".bak: Is a directory"), std::string::npos) << said;
+    // The system says why in its own words ("Is a directory", "a folder, not a file"): the line names the
+    // backup.
+    EXPECT_NE(said.find(".bak: "), std::string::npos) << said;
     EXPECT_EQ(backend.seen, (std::vector<std::string>{"begin: lock free, \r\n", "end: lock free, \r\n"}));
 }
 
