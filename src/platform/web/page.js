@@ -284,6 +284,7 @@ var delvaroPage = (function () {
   // ---- what the game waits for and the board it shows (WebBackend::showPrompt, showBoard), for the touch
   // pad and the screen reader's grid. The prompts are numbered in the order of Prompt (Backend.h). Each
   // listener is called with the play state, and with which half of it changed, whenever one does.
+  // Once the game has ended (quit at the run-again prompt), the prompt is 'ended': the page waits for Enter.
   var PROMPT_NAMES = ['none', 'skill-level', 'play', 'press-enter', 'review-views', 'player-name', 'deletion',
     'run-again'];
   var playState = { prompt: 'none', board: null };
@@ -502,6 +503,9 @@ var delvaroPage = (function () {
   function gameEnded() {
     delvaroStorage.whenStored(function () {
       progress.ended = true;
+      // What the game waits for now is the page's: Enter starts it again.
+      playState.prompt = 'ended';
+      tellPlayState('prompt');
       say('DELVARO has ended. Press Enter to play again.');
     });
   }
