@@ -461,6 +461,11 @@ describe('DELVARO on a phone, by touch', () => {
     await untilPrompt(page, 'review-views');
     await expectPadKeys(page, 'review-views');
     assert.deepEqual(await takeKeyLog(page), [['f', 'KeyF', false, true, false], ['Enter', 'Enter', false, true, false]]);
+    // The review takes keys, not a typed line: a tap on the picture brings up no keyboard and sends nothing.
+    await tapScreenPoint(page, 320, 240);
+    await settle(page);
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+    assert.deepEqual(await takeKeyLog(page), []);
     // An arrow held down repeats, as a keyboard's key does, until the finger lifts (a new game, in play).
     await page.reload();
     await web.untilWaiting(page);
