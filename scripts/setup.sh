@@ -4,11 +4,11 @@
 # usage: scripts/setup.sh [build|test|bench|fuzz|web|web-test|windows]
 #        scripts/setup.sh --list [build|test|bench|fuzz|web|web-test|windows]   (prints the set's packages, one a line)
 #   build  what building and playing need (the default): the compiler, CMake with Ninja and Make, SDL 2,
-#          Xlib, zlib and the console font
+#          Xlib, zlib, the console font and libspeechd-dev for delvaro --speak
 #   test   that, and everything scripts/test.sh builds and runs: GoogleTest, libpng, clang-format, Xvfb,
 #          xdotool, xwd, xmodmap and xset for the real window, libfaketime for its whole games, the XTest
 #          and DAMAGE headers for the benchmark (which the test script builds too), the desktop-file, metadata,
-#          packaging and manual-page tools for the install tests, and libspeechd-dev for delvaro --speak with
+#          packaging and manual-page tools for the install tests, and for delvaro --speak's test
 #          speech-dispatcher, its audio plugins and ALSA's null device for the test's own speech daemon
 #   bench  that of build, and Xvfb with the XTest and DAMAGE headers for the benchmark's window, keys and
 #          first frame
@@ -25,10 +25,10 @@
 # command to run and exits with status 1.
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build make pkg-config libsdl2-dev libx11-dev zlib1g-dev console-data)
+build_packages=(g++ cmake ninja-build make pkg-config libsdl2-dev libx11-dev zlib1g-dev console-data libspeechd-dev)
 test_packages=(libgtest-dev googletest libpng-dev clang-format xvfb xdotool x11-apps x11-xserver-utils
     faketime libfaketime libxtst-dev libxdamage-dev desktop-file-utils appstream dpkg-dev groff-base man-db file
-    libspeechd-dev speech-dispatcher speech-dispatcher-audio-plugins libasound2-data)
+    speech-dispatcher speech-dispatcher-audio-plugins libasound2-data)
 bench_packages=(xvfb libxtst-dev libxdamage-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 web_packages=(emscripten)

@@ -52,7 +52,10 @@ fi
 
 generator=()
 [[ -f $build/wasm/CMakeCache.txt ]] || generator=(-G Ninja)
+# DELVARO_WARNINGS_AS_ERRORS=ON in the environment makes the compiler's warnings fatal (the browser tests
+# set it, as the test command does for the desktop).
 emcmake cmake -S "$repo" -B "$build/wasm" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DDELVARO_WARNINGS_AS_ERRORS="${DELVARO_WARNINGS_AS_ERRORS:-OFF}" \
     -DDELVARO_MAKE_GLYPHS="$build/native/tools/delvaro_make_glyphs" \
     -DDELVARO_MAKE_ICON="$build/native/tools/delvaro_make_icon" \
     -DDELVARO_CLOSURE_COMPILER="$closure/node_modules/google-closure-compiler/cli.js" >/dev/null

@@ -1,6 +1,9 @@
 // The browser benchmark's floor: a 640 x 480 canvas filled from a few lines of JS, and filled again with
 // another colour for every key, with the same progress figures as DELVARO's page.
 'use strict';
+// Where the page's own script starts, as DELVARO's page marks it: the in-page interval runs from here to
+// the first frame.
+performance.mark('delvaro-script-start');
 var progress = window.delvaroProgress = { frames: 0, firstFrameAt: 0, lastFrameAt: 0, waiting: true };
 var context = document.getElementById('screen').getContext('2d', { alpha: false });
 var picture = new ImageData(640, 480);

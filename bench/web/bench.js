@@ -1,9 +1,11 @@
 // The browser benchmark: DELVARO's static site against two floors, alternating, each run in a fresh headless
 // Chromium: the real floor, a page that only fetches, compiles and instantiates delvaro.wasm and fills the
 // canvas (wasm-floor.html), and a bare canvas page filled from a few lines of JS (bare-canvas.html). Prints
-// one table with the goals beside the figures: navigation start to the first frame on the canvas, the bytes the page loads (as served and as gzip would send them), key to
-// frame, the renderer processes' memory, and CPU while the page waits 5 s for a key. Not a test: figures
-// for a person to read.
+// one table with the goals beside the figures: navigation start to the first frame on the canvas, and the
+// in-page interval from the page's script start to that frame (which the machine's drift moves far less),
+// the bytes the page loads (as served and as gzip would send them), the first key after start to its frame
+// and the later keys apart, the renderer processes' memory, and CPU while the page waits 5 s for a key. The
+// pages' order turns from run to run. Not a test: figures for a person to read.
 //
 // usage: node bench/web/bench.js SITE_FOLDER [RUNS]
 'use strict';
@@ -161,7 +163,8 @@ async function measurePage(url, files) {
     await page.reload();
     await untilStarted(page);
     const returnFrame = await page.evaluate(() => window.delvaroProgress.firstFrameAt);
-    return { firstFrame, returnFrame, marks, raw, gzip, memory, rendererCpu, browserCpu, latencies };
+    const inPage = marks['delvaro-script-start'] === undefined ? NaN : firstFrame - marks['delvaro-script-start'];
+    return { firstFrame, returnFrame, inPage, marks, raw, gzip, memory, rendererCpu, browserCpu, latencies };
   } finally {
     await browser.close();
   }
@@ -201,11 +204,18 @@ async function main() {
 
   const results = { delvaro: [], wasm: [], bare: [] };
   try {
+    const pages = [
+      ['bare', `${floors.url}bare-canvas.html`, fileIn(floorFolder)],
+      ['wasm', `${floors.url}wasm-floor.html`, fileIn(floorFolder)],
+      ['delvaro', site.url, fileIn(siteFolder)],
+    ];
     for (let run = 0; run < runs; run++) {
-      // Alternating, so a change in the machine's load falls on all alike.
-      results.bare.push(await measurePage(`${floors.url}bare-canvas.html`, fileIn(floorFolder)));
-      results.wasm.push(await measurePage(`${floors.url}wasm-floor.html`, fileIn(floorFolder)));
-      results.delvaro.push(await measurePage(site.url, fileIn(siteFolder)));
+      // Alternating, so a change in the machine's load falls on all alike, and in an order that turns from
+      // run to run, so that no page always follows the same one.
+      for (let turn = 0; turn < pages.length; turn++) {
+        const [name, url, files] = pages[(run + turn) % pages.length];
+        results[name].push(await measurePage(url, files));
+      }
       process.stderr.write(`run ${run + 1} of ${runs}\n`);
     }
   } finally {
@@ -223,10 +233,15 @@ async function main() {
       const times = list.map((run) => run.marks[name]).filter((time) => time !== undefined);
       return times.length ? `${median(times).toFixed(1)} ms` : 'none';
     },
+    inPage: median(list.map((run) => run.inPage)),
+    inPages: list.map((run) => run.inPage),
     raw: list[0].raw,
     gzip: list[0].gzip,
-    latency: median(list.flatMap((run) => run.latencies)),
-    latency95: percentile(list.flatMap((run) => run.latencies), 0.95),
+    // The first key after start (on a fresh page, so once a run), apart from the later ones.
+    firstKey: median(list.map((run) => run.latencies[0])),
+    firstKeys: list.map((run) => run.latencies[0]),
+    latency: median(list.flatMap((run) => run.latencies.slice(1))),
+    latency95: percentile(list.flatMap((run) => run.latencies.slice(1)), 0.95),
     memory: median(list.map((run) => run.memory)),
     rendererCpu: Math.max(...list.map((run) => run.rendererCpu)),
     browserCpu: Math.max(...list.map((run) => run.browserCpu)),
@@ -242,11 +257,15 @@ async function main() {
     [`navigation to first frame, median of ${runs}`, ms(game.firstFrame), ms(wasm.firstFrame),
       ms(floor.firstFrame), `within 1.2x the WebAssembly floor (${ratio.toFixed(2)}x; ` +
       `${(game.firstFrame / floor.firstFrame).toFixed(2)}x the bare page)`],
+    [`in-page interval, script start to first frame, median of ${runs}`, ms(game.inPage), ms(wasm.inPage),
+      ms(floor.inPage), `${(game.inPage / wasm.inPage).toFixed(2)}x the WebAssembly floor's`],
     [`navigation to first frame on a return visit (reload), median of ${runs}`, ms(game.returnFrame),
       ms(wasm.returnFrame), ms(floor.returnFrame), `${(game.returnFrame / wasm.returnFrame).toFixed(2)}x`],
     ['bytes loaded, as served / gzip -9', `${kb(game.raw)} / ${kb(game.gzip)}`, `${kb(wasm.raw)} / ${kb(wasm.gzip)}`,
       `${kb(floor.raw)} / ${kb(floor.gzip)}`, 'at most 120 KB gzip'],
-    [`key to frame, median / 95th percentile of ${runs * KEYS_PER_RUN}`,
+    [`first key after start to its frame, median of ${runs} fresh pages`, `${game.firstKey.toFixed(2)} ms`,
+      `${wasm.firstKey.toFixed(2)} ms`, `${floor.firstKey.toFixed(2)} ms`, 'within 4 ms median'],
+    [`later keys to frame, median / 95th percentile of ${runs * (KEYS_PER_RUN - 1)}`,
       `${game.latency.toFixed(2)} / ${game.latency95.toFixed(2)} ms`,
       `${wasm.latency.toFixed(2)} / ${wasm.latency95.toFixed(2)} ms`,
       `${floor.latency.toFixed(2)} / ${floor.latency95.toFixed(2)} ms`, 'within 4 ms median'],
@@ -265,6 +284,12 @@ async function main() {
               `(the game starts on the page's copy of it), first frame at ${game.firstFrame.toFixed(1)} ms`);
   const list = (summaryOf) => summaryOf.firstFrames.map((value) => value.toFixed(0)).join(' ');
   console.log(`first frames (ms): DELVARO ${list(game)}; WebAssembly floor ${list(wasm)}; bare ${list(floor)}`);
+  const spread = (values, digits) => `${values.map((value) => value.toFixed(digits)).join(' ')} ` +
+    `(spread ${(Math.max(...values) - Math.min(...values)).toFixed(digits)})`;
+  console.log(`in-page intervals (ms): DELVARO ${spread(game.inPages, 1)}; WebAssembly floor ` +
+              `${spread(wasm.inPages, 1)}; bare ${spread(floor.inPages, 1)}`);
+  console.log(`first keys (ms): DELVARO ${spread(game.firstKeys, 2)}; WebAssembly floor ` +
+              `${spread(wasm.firstKeys, 2)}; bare ${spread(floor.firstKeys, 2)}`);
 }
 
 main().catch((error) => {

@@ -3,6 +3,9 @@
 // memory, with the same progress figures as DELVARO's page. Every import of the module is a function that
 // does nothing: the game itself never runs. A key fills the canvas with another colour.
 'use strict';
+// Where the page's own script starts, as DELVARO's page marks it: the in-page interval runs from here to
+// the first frame.
+performance.mark('delvaro-script-start');
 
 var progress = window.delvaroProgress = { frames: 0, firstFrameAt: 0, lastFrameAt: 0, waiting: false };
 var context = document.getElementById('screen').getContext('2d', { alpha: false });

@@ -14,6 +14,26 @@ inline constexpr std::string_view kUsage =
     "  --speak, with any of the first three, says what the game shows through speech-dispatcher, for\n"
     "  players who cannot see the screen; F2 repeats the last thing said and the cursor's place\n";
 
+// What --help prints: the usage, the keys, and where the score table is kept.
+inline constexpr std::string_view kHelpAfterUsage =
+    "\n"
+    "Keys during play:\n"
+    "  arrow keys       move the cursor one cell\n"
+    "  Enter            uncover the cell under the cursor (a mine ends the game)\n"
+    "  X                mark the cell as a mine\n"
+    "  ?                mark the cell for further investigation\n"
+    "  M                Magnetic Detection: the mines in the cell's 3 x 3 block, three times a game\n"
+    "  F                declare the search finished\n"
+    "  q                abandon the game, which is not recorded\n"
+    "  H                show the help panel\n"
+    "  Alt+Enter, F11   switch between a window and fullscreen\n"
+    "  F2               with --speak: say the last thing again, then the cursor's place\n"
+    "At the prompts (the skill level 1, 2 or 3, your name, running again), type the answer and press\n"
+    "Enter; Backspace takes back a character, Esc the whole line.\n"
+    "\n"
+    "The score table is the file DELVARO.Dat in the directory the game is started from (started from the\n"
+    "desktop menu, ~/.local/share/delvaro). Delete it to start a fresh table.\n";
+
 // The fastest playback asked for is this many times the recorded pace.
 inline constexpr double kFastestSpeed = 1000;
 

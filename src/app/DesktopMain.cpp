@@ -157,7 +157,7 @@ int delvaro::desktopMain(int argc, char** argv) {
     const delvaro::CommandLine line = delvaro::parseCommandLine(argc, argv);
     switch (line.mode) {
     case delvaro::CommandLine::Mode::Help:
-        std::fputs(std::string(delvaro::kUsage).c_str(), stdout);
+        std::fputs((std::string(delvaro::kUsage) + std::string(delvaro::kHelpAfterUsage)).c_str(), stdout);
         return 0;
     case delvaro::CommandLine::Mode::Version:
         std::printf("delvaro %s\n", delvaro::kVersion);

@@ -47,6 +47,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for library in libc6 libsdl2-2.0-0 libstdc++6; do
     [[ ", $(field Depends)" == *", $library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
+# A game built with speech needs its library, and recommends the speech service "Play with speech" uses.
+if [[ ${DELVARO_DEB_HAS_SPEECH:-} == 1 ]]; then
+    [[ ", $(field Depends)" == *", libspeechd2 "* ]] || fail "Depends lacks libspeechd2: $(field Depends)"
+    [[ $(field Recommends) == speech-dispatcher ]] || fail "Recommends is '$(field Recommends)', not speech-dispatcher"
+fi
 [[ -n $(field Description) ]] || fail "no Description"
 
 step "its files, all under /usr"

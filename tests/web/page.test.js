@@ -140,6 +140,42 @@ describe('the page', () => {
     }
   });
 
+  test('in a window of 640 x 480 the picture has the whole window at its own scale, and the line under it ' +
+       'is a bar that the mouse opens', async () => {
+    const browser = await web.launchBrowser({ width: 640, height: 480 });
+    try {
+      const page = await openTab(browser.context);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const canvas = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+      assert.deepEqual([canvas.left, canvas.top, canvas.width, canvas.height], [0, 0, 640, 480]);
+      assert.equal(await page.evaluate(() => document.getElementById('screen').classList.contains('smaller')), false,
+        'not smoothed');
+      // The bar shows itself after the first frame, then leaves no more than its 3-pixel edge over the picture.
+      const barTop = () => page.evaluate(() => document.querySelector('footer').getBoundingClientRect().top);
+      await page.waitForFunction(() => !document.documentElement.classList.contains('footer-shown'), null,
+        { timeout: 10000 });
+      await page.waitForFunction(() => document.querySelector('footer').getBoundingClientRect().top >= 477);
+      // The mouse at the window's foot opens it, with the keys' help and the controls.
+      await page.mouse.move(320, 479);
+      await page.waitForFunction(() => document.querySelector('footer').getBoundingClientRect().top < 400);
+      assert.ok(await page.locator('#download').isVisible());
+      assert.match(await page.locator('footer > span').first().innerText(), /arrow keys move, Enter uncovers/);
+      await page.mouse.move(320, 100);
+      await page.waitForFunction(() => document.querySelector('footer').getBoundingClientRect().top >= 477);
+      // A new message (here Download scores' with no score file yet) shows it for a while, the mouse gone.
+      await page.mouse.move(320, 479);
+      await page.waitForFunction(() => document.querySelector('footer').getBoundingClientRect().top < 400);
+      await page.click('#download');
+      await page.mouse.move(320, 100);
+      await page.waitForTimeout(500);
+      assert.match(await page.locator('#status').innerText(), /No score file yet/);
+      assert.ok(await barTop() < 400, 'shown with the message');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('places the canvas on whole device pixels at every ratio, and shows all of it in a small window',
     async () => {
       const browser = await web.launchBrowser();
@@ -160,8 +196,10 @@ describe('the page', () => {
                 const rect = document.getElementById(id).getBoundingClientRect();
                 return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
               };
+              // The line's own place, where a low window's bar would be open (out of sight, it is moved down).
+              const footer = document.querySelector('footer');
               return { canvas: box('screen'), stage: box('stage'), footer: box('controls'),
-                status: document.querySelector('footer').getBoundingClientRect().bottom };
+                status: footer.offsetTop + footer.offsetHeight };
             });
             const { canvas, stage } = boxes;
             const device = (value) => value * ratio;
@@ -334,34 +372,62 @@ describe('the page', () => {
     });
 
   test('the worker is registered after the first frame; a browser that does not promise to keep the storage ' +
-       'is said to', async () => {
-    for (const promised of [false, true]) {
-      const browser = await web.launchBrowser();
-      try {
-        await browser.context.addInitScript((answer) => {
-          window.registeredAt = null;
-          const register = ServiceWorkerContainer.prototype.register;
-          ServiceWorkerContainer.prototype.register = function (...options) {
-            window.registeredAt = performance.now();
-            return register.apply(this, options);
-          };
-          StorageManager.prototype.persisted = () => Promise.resolve(false);
-          StorageManager.prototype.persist = () => Promise.resolve(answer);
-        }, promised);
-        const page = await openTab(browser.context);
-        await page.waitForFunction(() => window.delvaroProgress.serviceWorker === 'registered' &&
-                                         window.delvaroProgress.persisted !== undefined);
-        const times = await page.evaluate(() => [window.delvaroProgress.firstFrameAt, window.registeredAt]);
-        assert.ok(times[1] > times[0], `registered at ${times[1]} ms, the first frame at ${times[0]} ms`);
-        const warning = await page.evaluate(() => {
-          const line = document.querySelector('#status [data-topic="persist"]');
-          return line ? line.textContent : null;
-        });
-        assert.equal(warning, promised ? null : 'This browser may clear the scores (for example after some days ' +
-          'without a visit): Download scores keeps them.', `persist() answered ${promised}`);
-      } finally {
-        await browser.close();
+       'is said to once there are scores, once per browser, in a line that can be dismissed', async () => {
+    const warningText = 'This browser may clear the scores (for example after some days without a visit): ' +
+      'Download scores keeps them.';
+    const warning = (page) => page.evaluate(() => {
+      const line = document.querySelector('#status [data-topic="persist"]');
+      return line ? line.firstChild.textContent : null;
+    });
+    const file = path.join(os.tmpdir(), `delvaro-page-test-${process.pid}.Dat`);
+    fs.writeFileSync(file, Buffer.from('"ANN",1,0,12,95,20,2105\r\n', 'latin1'));
+    try {
+      for (const promised of [false, true]) {
+        const browser = await web.launchBrowser();
+        try {
+          await browser.context.addInitScript((answer) => {
+            window.registeredAt = null;
+            const register = ServiceWorkerContainer.prototype.register;
+            ServiceWorkerContainer.prototype.register = function (...options) {
+              window.registeredAt = performance.now();
+              return register.apply(this, options);
+            };
+            window.persistAsked = 0;
+            StorageManager.prototype.persisted = () => Promise.resolve(false);
+            StorageManager.prototype.persist = () => {
+              window.persistAsked++;
+              return Promise.resolve(answer);
+            };
+          }, promised);
+          const page = await openTab(browser.context);
+          await page.waitForFunction(() => window.delvaroProgress.serviceWorker === 'registered');
+          const times = await page.evaluate(() => [window.delvaroProgress.firstFrameAt, window.registeredAt]);
+          assert.ok(times[1] > times[0], `registered at ${times[1]} ms, the first frame at ${times[0]} ms`);
+          // Nothing saved yet: nothing asked, nothing said.
+          await page.waitForTimeout(300);
+          assert.deepEqual(await page.evaluate(() => [window.persistAsked, window.delvaroProgress.persisted]),
+            [0, undefined]);
+          assert.equal(await warning(page), null);
+          // A score file (here one loaded from disk; the game starts again with it): now the page asks.
+          await Promise.all([page.waitForEvent('load'), page.setInputFiles('#file', file)]);
+          await web.untilWaiting(page);
+          await page.waitForFunction(() => window.delvaroProgress.persisted !== undefined);
+          assert.equal(await warning(page), promised ? null : warningText, `persist() answered ${promised}`);
+          if (promised) continue;
+          // Dismissed, the line goes; the next visit asks again but says nothing more.
+          await page.getByRole('button', { name: 'Dismiss', exact: true }).click();
+          assert.equal(await warning(page), null);
+          await page.reload();
+          await web.untilWaiting(page);
+          await page.waitForFunction(() => window.delvaroProgress.persisted !== undefined);
+          await page.waitForTimeout(300);
+          assert.equal(await warning(page), null, 'said once per browser');
+        } finally {
+          await browser.close();
+        }
       }
+    } finally {
+      fs.rmSync(file, { force: true });
     }
   });
 

@@ -13,7 +13,14 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 native=$(cd "${1:?usage: tests/web/run.sh NATIVE_TEST_BUILD}" && pwd)
 
 "$repo/scripts/setup.sh" web-test
-"$repo/scripts/web.sh"
+# Built with warnings as errors; the link's own warnings (Asyncify's list among them) fail the run too.
+web_log=$(mktemp)
+trap 'rm -f "$web_log"' EXIT
+DELVARO_WARNINGS_AS_ERRORS=ON "$repo/scripts/web.sh" 2>&1 | tee "$web_log"
+if grep -q 'warning:' "$web_log"; then
+    echo "tests/web/run.sh: the browser build printed warnings" >&2
+    exit 1
+fi
 cd "$repo/tests/web"
 npm ci --no-audit --no-fund --loglevel=error
 DELVARO_WEB_SITE=$repo/build-web/site \

@@ -1,9 +1,11 @@
 // DELVARO on a phone, in Debian's headless Chromium with touch emulation: a 390 x 844 screen at three device
 // pixels per CSS pixel with a mobile user agent, upright and on its side. The pad's keys by their
-// accessible names and sizes; a whole Beginner game played by taps and typed text alone (the device's
-// keyboard as Input.insertText and its editing commands), checked against the desktop's reference images
-// and the e2e tools' screen checks; the table stored with the typed name; the picture's size and sharpness
-// in both orientations; a keyboard attached to the tablet; and a desktop page with no pad at all.
+// accessible names and sizes, and the keys it offers at each prompt; a whole Beginner game played by taps
+// and typed text alone (the device's keyboard as Input.insertText and its editing commands), checked
+// against the desktop's reference images and the e2e tools' screen checks; the table stored with the typed
+// name; taps on the board's cells at every skill level; Q's second tap; the layout kept at the end of a
+// game; the footer's controls behind the Menu key; the picture's size and sharpness in both orientations;
+// a keyboard attached to the tablet; and a desktop page with no pad at all.
 //
 // usage: node --test tests/web/touch.test.js   (the same variables as browser.test.js)
 'use strict';
@@ -31,8 +33,27 @@ const MOBILE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.3
   'Chrome/120.0.0.0 Mobile Safari/537.36';
 // The common size of a touch target, in CSS pixels.
 const SMALLEST_KEY = 44;
-// The pad's keys by their accessible names.
+// The pad's keys in play by their accessible names.
 const PAD_KEYS = ['Up', 'Down', 'Left', 'Right', 'Enter', 'X', '?', 'M', 'F', 'H', 'Q'];
+// What the pad offers at each prompt, in the page's order (the cursor keys' place, then the commands'),
+// the switches always last.
+const SWITCHES = ['Keyboard', 'Full screen'];
+const KEYS_AT = {
+  'press-enter': ['Enter', ...SWITCHES],
+  'skill-level': ['1 Beginner', '2 Novice', '3 Expert', ...SWITCHES],
+  'play': ['Up', 'Left', 'Enter', 'Right', 'Down', 'X', '?', 'M', 'F', 'H', 'Q', ...SWITCHES],
+  'review-views': ['Enter', 'X', ...SWITCHES],
+  'player-name': ['Enter', ...SWITCHES],
+  'deletion': ['Enter', ...SWITCHES],
+  'run-again': ['R Run again', 'Q Quit', ...SWITCHES],
+  'ended': ['Enter', ...SWITCHES],
+};
+// The skill levels' boards: rows and columns.
+const BOARDS = { 1: [6, 12], 2: [9, 24], 3: [13, 36] };
+// The centre of board cell (r, c) on the 640 x 480 screen: (36 + 16(c - 1), 39 + 16(r - 1)).
+const cellCentre = (row, column) => [36 + 16 * (column - 1), 39 + 16 * (row - 1)];
+// A covered cell's state code, as the game reports its board.
+const COVERED = 13;
 
 const helpPrompt = 'Press Enter to clear Help.? ';
 const skillPrompt = 'Enter a number? ';
@@ -126,6 +147,58 @@ async function tapKeys(page, ...names) {
     await tapMiddleOf(page, padKey(page, name));
     await web.untilWaiting(page);
   }
+}
+
+// The pad's keys shown now, by their accessible names, with their boxes.
+async function shownPadKeys(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.delvaro-pad button')]
+    .filter((button) => button.getClientRects().length > 0)
+    .map((button) => {
+      const box = button.getBoundingClientRect();
+      return { name: button.getAttribute('aria-label') || button.textContent, x: box.x, y: box.y,
+        width: box.width, height: box.height };
+    }));
+}
+
+async function expectPadKeys(page, prompt) {
+  assert.deepEqual((await shownPadKeys(page)).map((key) => key.name), KEYS_AT[prompt], `the pad at ${prompt}`);
+}
+
+async function untilPrompt(page, prompt) {
+  await page.waitForFunction((name) => window.delvaroPlay.state.prompt === name, prompt);
+}
+
+// The keys the page's key listener saw since the last call: [key, Shift].
+async function startKeyLog(page) {
+  await page.evaluate(() => {
+    window.keysSeen = [];
+    if (window.keyLogged) return;
+    window.keyLogged = true;
+    window.addEventListener('keydown', (event) => {
+      window.keysSeen.push([event.key, event.code, event.shiftKey, event.defaultPrevented, event.repeat]);
+    });
+  });
+}
+
+async function takeKeyLog(page) {
+  return page.evaluate(() => {
+    const seen = window.keysSeen;
+    window.keysSeen = [];
+    return seen;
+  });
+}
+
+// A moment for anything a tap set off: two frames and a task after them.
+async function settle(page) {
+  await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)));
+  }));
+}
+
+// A tap on a point of the game's 640 x 480 screen, wherever the page shows the picture.
+async function tapScreenPoint(page, x, y) {
+  const picture = await shownPicture(page);
+  await tapAt(page, picture.x + (x + 0.5) * picture.width / 640, picture.y + (y + 0.5) * picture.height / 480);
 }
 
 // The element that shows the picture: the game's canvas, or the fitted picture drawn from it.
@@ -246,7 +319,7 @@ function overlaps(a, b) {
 }
 
 // The picture's place, checked against the rules: shown once, whole inside the viewport, on whole device
-// pixels in the picture's 4 : 3, and clear of every key of the pad.
+// pixels in the picture's 4 : 3, and clear of every key of the pad shown.
 async function checkPicture(page) {
   const picture = await shownPicture(page);
   assert.equal(picture.count, 1, 'one element shows the picture');
@@ -256,9 +329,8 @@ async function checkPicture(page) {
   const deviceHeight = picture.height * DEVICE_PIXELS;
   assert.ok(Math.abs(deviceWidth - Math.round(deviceWidth)) < 0.05, `${deviceWidth} device pixels wide`);
   assert.equal(Math.round(deviceWidth) * 3, Math.round(deviceHeight) * 4, 'the picture is 4 : 3');
-  for (const name of PAD_KEYS) {
-    const key = await padKey(page, name).boundingBox();
-    assert.ok(!overlaps(key, picture), `${name} lies beside the picture, not over it`);
+  for (const key of await shownPadKeys(page)) {
+    assert.ok(!overlaps(key, picture), `${key.name} lies beside the picture, not over it`);
   }
   return picture;
 }
@@ -318,6 +390,16 @@ describe('DELVARO on a phone, by touch', () => {
     await page.goto(server.url);
     await web.untilWaiting(page);
     await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
+    await expectReference(page, 'startup-help');
+    // The help asks for Enter, the skill prompt for a level: the pad offers those, and then the play keys.
+    await expectPadKeys(page, 'press-enter');
+    await tapKeys(page, 'Enter');
+    await untilPrompt(page, 'skill-level');
+    await expectPadKeys(page, 'skill-level');
+    await tapKeys(page, '1 Beginner');
+    await untilPrompt(page, 'play');
+    await expectScreen(page, 'text', 30, 6, 'Press [H] for Help');
+    await expectPadKeys(page, 'play');
     for (const name of PAD_KEYS) {
       const key = padKey(page, name);
       assert.equal(await key.count(), 1, `one key named ${name}`);
@@ -338,7 +420,6 @@ describe('DELVARO on a phone, by touch', () => {
     assert.ok(picture.width >= 0.9 * UPRIGHT.width, `${picture.width} CSS pixels wide`);
     const up = await padKey(page, 'Up').boundingBox();
     assert.ok(up.y >= picture.bottom, 'the pad lies below the picture');
-    await expectReference(page, 'startup-help');
     assert.equal(await fittedPictureIsSquarePixels(page), '');
     // The game's part of the page takes no pinch, double tap or pan, and the page neither bounces nor
     // refreshes when pulled.
@@ -353,22 +434,44 @@ describe('DELVARO on a phone, by touch', () => {
 
   test('each key of the pad sends the game its key, through the page\'s key listener', async () => {
     // Seen where the page's listener sees keys: the key, its place, Shift, whether the game took it, and
-    // whether it repeats a held key.
-    await page.evaluate(() => {
-      window.keysSeen = [];
-      window.addEventListener('keydown', (event) => {
-        window.keysSeen.push([event.key, event.code, event.shiftKey, event.defaultPrevented, event.repeat]);
-      });
-    });
-    for (const name of PAD_KEYS) await tapMiddleOf(page, padKey(page, name));
-    assert.deepEqual(await page.evaluate(() => window.keysSeen), [
-      ['ArrowUp', 'ArrowUp', false, true, false], ['ArrowDown', 'ArrowDown', false, true, false],
-      ['ArrowLeft', 'ArrowLeft', false, true, false], ['ArrowRight', 'ArrowRight', false, true, false],
-      ['Enter', 'Enter', false, true, false], ['x', 'KeyX', false, true, false], ['?', 'Slash', true, true, false],
-      ['m', 'KeyM', false, true, false], ['f', 'KeyF', false, true, false], ['h', 'KeyH', false, true, false],
-      ['q', 'KeyQ', false, true, false]]);
-    // An arrow held down repeats, as a keyboard's key does, until the finger lifts.
-    await page.evaluate(() => { window.keysSeen = []; });
+    // whether it repeats a held key. In play on the Beginner board of 1@10:00:00, the cursor on its start
+    // cell (2, 6): round and back, then (2, 7), which has no mine around it, uncovered, marked and queried;
+    // Magnetic Detection and its pause; the help and its Enter.
+    await startKeyLog(page);
+    await tapKeys(page, 'Up', 'Left', 'Down', 'Right', 'Right', 'Enter', 'X', '?', 'M');
+    await untilPrompt(page, 'press-enter');
+    await expectPadKeys(page, 'press-enter');
+    await tapKeys(page, 'Enter');
+    await untilPrompt(page, 'play');
+    await tapKeys(page, 'H');
+    await untilPrompt(page, 'press-enter');
+    await tapKeys(page, 'Enter');
+    await untilPrompt(page, 'play');
+    assert.deepEqual(await takeKeyLog(page), [
+      ['ArrowUp', 'ArrowUp', false, true, false], ['ArrowLeft', 'ArrowLeft', false, true, false],
+      ['ArrowDown', 'ArrowDown', false, true, false], ['ArrowRight', 'ArrowRight', false, true, false],
+      ['ArrowRight', 'ArrowRight', false, true, false], ['Enter', 'Enter', false, true, false],
+      ['x', 'KeyX', false, true, false], ['?', 'Slash', true, true, false], ['m', 'KeyM', false, true, false],
+      ['Enter', 'Enter', false, true, false], ['h', 'KeyH', false, true, false], ['Enter', 'Enter', false, true, false]]);
+    // F ends the search: Enter goes on to the review, which asks for Enter and X, and the pad offers just
+    // those.
+    await tapKeys(page, 'F');
+    await untilPrompt(page, 'press-enter');
+    await tapKeys(page, 'Enter');
+    await untilPrompt(page, 'review-views');
+    await expectPadKeys(page, 'review-views');
+    assert.deepEqual(await takeKeyLog(page), [['f', 'KeyF', false, true, false], ['Enter', 'Enter', false, true, false]]);
+    // The review takes keys, not a typed line: a tap on the picture brings up no keyboard and sends nothing.
+    await tapScreenPoint(page, 320, 240);
+    await settle(page);
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+    assert.deepEqual(await takeKeyLog(page), []);
+    // An arrow held down repeats, as a keyboard's key does, until the finger lifts (a new game, in play).
+    await page.reload();
+    await web.untilWaiting(page);
+    await tapKeys(page, 'Enter', '1 Beginner');
+    await untilPrompt(page, 'play');
+    await startKeyLog(page);
     const right = await padKey(page, 'Right').boundingBox();
     const session = await page.context().newCDPSession(page);
     try {
@@ -379,7 +482,7 @@ describe('DELVARO on a phone, by touch', () => {
     } finally {
       await session.detach();
     }
-    const held = await page.evaluate(() => window.keysSeen.slice(0, 3));
+    const held = (await takeKeyLog(page)).slice(0, 3);
     assert.deepEqual(held, [['ArrowRight', 'ArrowRight', false, true, false],
       ['ArrowRight', 'ArrowRight', false, true, true], ['ArrowRight', 'ArrowRight', false, true, true]]);
     // The keys went to the help prompt as typed there; a new start of the page begins the game afresh.
@@ -442,10 +545,13 @@ describe('DELVARO on a phone, by touch', () => {
     await expectScreen(page, reviewView('player', cells, game));
     await tapKeys(page, 'X');
     await expectScreen(page, 'text', 25, 1, 'Name? ');
+    // A name can only be typed: the device's keyboard is up at once, and the pad offers Enter.
+    await expectPadKeys(page, 'player-name');
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'TEXTAREA');
 
     // The name, as a phone keyboard types it: a word composed, corrected (the e taken back for é) and
     // committed, a character too many taken back with the keyboard's Backspace, and the keyboard's Enter.
-    assert.ok(await tapPicture(page), 'the device\'s keyboard again');
+    assert.ok(await tapPicture(page), 'a tap on the picture keeps the device\'s keyboard up');
     await compose(page, 'Z');
     await compose(page, 'Zo');
     await compose(page, 'Zoe');
@@ -461,9 +567,14 @@ describe('DELVARO on a phone, by touch', () => {
     // the points the score - 1, in 20 seconds: a rating of -1 * 10000 / 20.
     await expectScreen(page, 'text', 3, 1, tableRow(1, 'Zo\u00E9', 0, 0, 0, 20, -1, -500),
       'text', 4, 1, deletionPrompt);
+    await expectPadKeys(page, 'deletion');
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'TEXTAREA');
     const syncsBefore = (await web.progressOf(page)).syncs;
     await tapKeys(page, 'Enter');
     await expectScreen(page, 'text', 5, 1, runAgainPrompt);
+    // R and Q answer it; the device's keyboard went away with the line, and comes at a tap on the picture.
+    await expectPadKeys(page, 'run-again');
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
     await page.waitForFunction((count) => window.delvaroProgress.syncs > count, syncsBefore);
     // q and the keyboard's Enter end the program.
     assert.ok(await tapPicture(page));
@@ -493,9 +604,10 @@ describe('DELVARO on a phone, by touch', () => {
       const sideways = await checkPicture(page);
       assert.ok(sideways.height >= 0.75 * ON_ITS_SIDE.height,
         `on its side: ${sideways.height} of ${ON_ITS_SIDE.height}`);
-      // The cursor keys to the left of the picture, the commands to its right.
-      assert.ok((await padKey(page, 'Right').boundingBox()).x + SMALLEST_KEY <= sideways.x);
-      assert.ok((await padKey(page, 'X').boundingBox()).x >= sideways.right);
+      // The cursor keys' pad to the left of the picture, the commands' to its right.
+      const arrows = await page.locator('.delvaro-pad-arrows').boundingBox();
+      const commands = await page.locator('.delvaro-pad-commands').boundingBox();
+      assert.ok(arrows.x + arrows.width <= sideways.x && commands.x >= sideways.right);
       if (sideways.id !== 'screen') assert.equal(await fittedPictureIsSquarePixels(page), '');
       // A smaller phone on its side, 667 x 375: the keys keep their 44 pixels, the picture three quarters
       // of the height.
@@ -508,9 +620,8 @@ describe('DELVARO on a phone, by touch', () => {
       const small = await checkPicture(page);
       assert.ok(small.height >= 0.75 * SMALL_ON_ITS_SIDE.height,
         `on its side: ${small.height} of ${SMALL_ON_ITS_SIDE.height}`);
-      for (const name of PAD_KEYS) {
-        const key = await padKey(page, name).boundingBox();
-        assert.ok(key.width >= SMALLEST_KEY && key.height >= SMALLEST_KEY, `${name}: ${key.width} x ${key.height}`);
+      for (const key of await shownPadKeys(page)) {
+        assert.ok(key.width >= SMALLEST_KEY && key.height >= SMALLEST_KEY, `${key.name}: ${key.width} x ${key.height}`);
       }
 
       // A larger phone, 430 CSS pixels wide: twice the picture, 1280 of its 1290 device pixels, fills most
@@ -535,13 +646,13 @@ describe('DELVARO on a phone, by touch', () => {
       await web.untilWaiting(page);
       await expectReference(page, 'startup-skill-prompt');
       await page.waitForFunction(() => !document.documentElement.classList.contains('delvaro-touch'));
-      assert.equal(await padKey(page, 'Up').isVisible(), false);
+      assert.equal(await padKey(page, '1 Beginner').isVisible(), false);
       // The whole-number scale of the desktop: one game pixel to a device pixel on 390 CSS pixels.
       const picture = await shownPicture(page);
       assert.deepEqual([picture.id, Math.round(picture.width * DEVICE_PIXELS)], ['screen', 640]);
       await tapMiddleOf(page, page.locator('#stage'));
       await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
-      assert.equal(await padKey(page, 'Up').isVisible(), true);
+      assert.equal(await padKey(page, '1 Beginner').isVisible(), true);
       // That tap brought the pad back and nothing more: the device's keyboard stays away.
       assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
       await checkPicture(page);
@@ -563,6 +674,158 @@ describe('DELVARO on a phone, by touch', () => {
       await page.waitForFunction(() => document.fullscreenElement === null);
       assert.deepEqual(problems, []);
     });
+
+  test('a tap on a cell moves the cursor exactly there at every skill level, and uncovers nothing',
+    async () => {
+      await page.reload();
+      await web.untilWaiting(page);
+      await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
+      await startKeyLog(page);
+      for (const level of [1, 2, 3]) {
+        const [rows, columns] = BOARDS[level];
+        await tapKeys(page, 'Enter');
+        await untilPrompt(page, 'skill-level');
+        await tapKeys(page, KEYS_AT['skill-level'][level - 1]);
+        await untilPrompt(page, 'play');
+        await takeKeyLog(page);
+        const board = () => page.evaluate(() => {
+          const shown = window.delvaroPlay.state.board;
+          return { rows: shown.rows, columns: shown.columns, row: shown.cursorRow, column: shown.cursorColumn,
+            states: Array.from(shown.states.slice(0, shown.rows * shown.columns)) };
+        });
+        const start = await board();
+        assert.deepEqual([start.rows, start.columns], [rows, columns], `level ${level}'s board`);
+        assert.ok(start.states.every((state) => state === COVERED), 'every cell covered at the start');
+        const middle = [Math.ceil(rows / 2), Math.ceil(columns / 2)];
+        let at = [start.row, start.column];
+        for (const [row, column] of [[1, 1], [1, columns], [rows, columns], [rows, 1], middle]) {
+          await tapScreenPoint(page, ...cellCentre(row, column));
+          await page.waitForFunction(([r, c]) => {
+            const shown = window.delvaroPlay.state.board;
+            return shown.cursorRow === r && shown.cursorColumn === c && window.delvaroPlay.state.prompt === 'play' &&
+              window.delvaroProgress.waiting;
+          }, [row, column]);
+          // Only arrow keys, the fewest that take the cursor there, as a player would press them.
+          const keys = (await takeKeyLog(page)).map(([key]) => key);
+          const rowKey = row < at[0] ? 'ArrowUp' : 'ArrowDown';
+          const columnKey = column < at[1] ? 'ArrowLeft' : 'ArrowRight';
+          assert.deepEqual(keys, [...Array(Math.abs(row - at[0])).fill(rowKey),
+            ...Array(Math.abs(column - at[1])).fill(columnKey)], `level ${level}, to (${row}, ${column})`);
+          at = [row, column];
+        }
+        // A tap on the cell under the cursor does nothing more: uncovering stays on Enter.
+        await tapScreenPoint(page, ...cellCentre(...middle));
+        // A tap on the picture off the board (the title row's corner) neither moves the cursor nor brings
+        // up the device's keyboard, since the game asks for no typed line.
+        await tapScreenPoint(page, 2, 2);
+        await settle(page);
+        assert.deepEqual(await takeKeyLog(page), []);
+        assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+        const end = await board();
+        assert.deepEqual([end.row, end.column], middle);
+        assert.deepEqual(end.states, start.states, 'no cell uncovered or marked');
+        await expectScreen(page, 'text', 30, 6, 'Press [H] for Help');
+
+        // Q abandons the game only at its second tap. One tap alone, left for longer than the pad waits
+        // for the second (three seconds), or followed by another key, sends nothing.
+        const quit = page.locator('.delvaro-key-quit');
+        await tapMiddleOf(page, quit);
+        await settle(page);
+        assert.deepEqual(await takeKeyLog(page), []);
+        assert.equal(await quit.evaluate((button) => button.classList.contains('delvaro-confirming')), true);
+        if (level === 1) {
+          await page.waitForTimeout(3500);
+          assert.equal(await quit.evaluate((button) => button.classList.contains('delvaro-confirming')), false);
+          await tapMiddleOf(page, quit);
+          await tapKeys(page, 'Left');
+          await tapMiddleOf(page, quit);
+          await settle(page);
+          assert.deepEqual((await takeKeyLog(page)).map(([key]) => key), ['ArrowLeft']);
+          assert.equal(await page.evaluate(() => window.delvaroPlay.state.prompt), 'play');
+        }
+        await tapMiddleOf(page, quit);
+        await untilPrompt(page, 'run-again');
+        assert.deepEqual((await takeKeyLog(page)).map(([key]) => key), ['q']);
+        await expectPadKeys(page, 'run-again');
+        await tapKeys(page, 'R Run again');
+        await untilPrompt(page, 'press-enter');
+        assert.deepEqual((await takeKeyLog(page)).map(([key]) => key), ['Escape', 'r', 'Enter']);
+      }
+      assert.deepEqual(problems, []);
+    });
+
+  // From a fresh start to the end of the program: the help, Beginner, Q twice, then Q Quit.
+  async function toProgramEnd() {
+    await page.reload();
+    await web.untilWaiting(page);
+    await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
+    await tapKeys(page, 'Enter', '1 Beginner');
+    await untilPrompt(page, 'play');
+    await tapMiddleOf(page, page.locator('.delvaro-key-quit'));
+    await tapMiddleOf(page, page.locator('.delvaro-key-quit'));
+    await untilPrompt(page, 'run-again');
+  }
+
+  // Where the picture, the pads and the footer's Menu key are.
+  async function layout() {
+    return page.evaluate(() => Object.fromEntries(['#screen', '.delvaro-fitted-picture', '.delvaro-pad-arrows',
+      '.delvaro-pad-commands', '.delvaro-menu-button', 'footer'].map((selector) => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      return [selector, [box.x, box.y, box.width, box.height]];
+    })));
+  }
+
+  for (const [orientation, size] of [['upright', UPRIGHT], ['on its side', ON_ITS_SIDE]]) {
+    test(`the page keeps its layout when the game ends, ${orientation}`, async () => {
+      await page.setViewportSize(size);
+      await toProgramEnd();
+      const before = await layout();
+      await tapMiddleOf(page, padKey(page, 'Q Quit'));
+      await page.waitForFunction(() => window.delvaroProgress.ended);
+      assert.match(await page.locator('#status').innerText(), /DELVARO has ended\. Press Enter to play again\./);
+      await settle(page);
+      assert.deepEqual(await layout(), before);
+      // What the page waits for now is Enter, which starts the game again.
+      await expectPadKeys(page, 'ended');
+      await tapMiddleOf(page, padKey(page, 'Enter'));
+      await page.waitForFunction(() => !window.delvaroProgress || !window.delvaroProgress.ended);
+      await web.untilWaiting(page);
+      await expectReference(page, 'startup-help');
+    });
+  }
+
+  for (const [orientation, size] of [['upright', UPRIGHT], ['on its side', ON_ITS_SIDE]]) {
+    test(`the footer's controls are behind a Menu key of touch size, clear of the pad, ${orientation}`,
+      async () => {
+        await page.setViewportSize(size);
+        await page.reload();
+        await web.untilWaiting(page);
+        await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
+        await tapKeys(page, 'Enter', '1 Beginner');
+        await untilPrompt(page, 'play');
+        const controls = ['Download scores', 'Load scores…', 'Download replay', 'Play replay…'];
+        for (const name of controls) assert.equal(await page.getByRole('button', { name }).isVisible(), false, name);
+        const menu = page.getByRole('button', { name: 'Menu', exact: true });
+        const menuBox = await menu.boundingBox();
+        assert.ok(menuBox.width >= SMALLEST_KEY && menuBox.height >= SMALLEST_KEY, JSON.stringify(menuBox));
+        // Clear of the pad: no key of it within 8 CSS pixels of the Menu key.
+        const near = { x: menuBox.x - 8, y: menuBox.y - 8, width: menuBox.width + 16, height: menuBox.height + 16 };
+        for (const key of await shownPadKeys(page)) assert.ok(!overlaps(key, near), `${key.name} is clear of Menu`);
+        await tapMiddleOf(page, menu);
+        for (const name of controls) {
+          const box = await page.getByRole('button', { name }).boundingBox();
+          assert.ok(box && box.height >= SMALLEST_KEY && box.width >= SMALLEST_KEY, `${name}: ${JSON.stringify(box)}`);
+        }
+        // A touch elsewhere closes the menu, and no key went to the game.
+        await startKeyLog(page);
+        await tapScreenPoint(page, 2, 2);
+        await settle(page);
+        for (const name of controls) assert.equal(await page.getByRole('button', { name }).isVisible(), false, name);
+        assert.deepEqual(await takeKeyLog(page), []);
+        await page.setViewportSize(UPRIGHT);
+        assert.deepEqual(problems, []);
+      });
+  }
 });
 
 describe('DELVARO on a desktop page', () => {

@@ -79,6 +79,19 @@ std::string shown(std::string_view word) {
     return text;
 }
 
+// A refusal that names what it could not take: the text in double quotes, then why. Messages
+// are built by appending to one string: GCC 12 misjudges the copies of a chain of + on short strings once
+// they are inlined (-Wrestrict at -O2 and above).
+std::string quoted(std::string_view text, std::string_view why) {
+    std::string message;
+    message.reserve(text.size() + why.size() + 3);
+    message += '"';
+    message += text;
+    message += "\" ";
+    message += why;
+    return message;
+}
+
 std::string twoDigits(int value) {
     return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
 }
@@ -181,7 +194,7 @@ std::optional<std::string> Reader::readScores(std::string_view word,
         return std::nullopt;
     }
     const auto size = wholeNumber<std::size_t>(words[1]);
-    if (!size) return "\"" + std::string(words[1]) + "\" is no byte count of the score file";
+    if (!size) return quoted(words[1], "is no byte count of the score file");
     if (*size > kLargestReplayFile) return std::string("the score file is larger than a replay can hold");
     replay.scores.state = ScoresAtStart::State::Present;
     std::string& bytes = replay.scores.bytes;
@@ -244,15 +257,15 @@ std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>
         event.pauseMicroseconds = *microseconds;
         next = 2;
     } else {
-        return "\"" + shown(word) + "\" is not a record of a replay";
+        return quoted(shown(word), "is not a record of a replay");
     }
     if (words.size() < next + 2)
         return std::string(word) + " needs the time it ended and the picture it showed";
     const auto at = wholeNumber<std::int64_t>(words[next]);
-    if (!at) return "\"" + shown(words[next]) + "\" is not a time in milliseconds";
+    if (!at) return quoted(shown(words[next]), "is not a time in milliseconds");
     event.atMilliseconds = *at;
     const auto frame = frameValue(words[next + 1]);
-    if (!frame) return "\"" + shown(words[next + 1]) + "\" is not a picture's 16 hexadecimal digits";
+    if (!frame) return quoted(shown(words[next + 1]), "is not a picture's 16 hexadecimal digits");
     event.frame = *frame;
     for (std::size_t index = next + 2; index < words.size(); ++index) {
         if (words[index] == "quit" && index + 1 == words.size()) {
@@ -262,8 +275,8 @@ std::optional<std::string> Reader::readEvent(const std::vector<std::string_view>
         const auto key = decode(words[index], false);
         const bool pcForm = key && (key->size() == 1 || (key->size() == 2 && key->front() == '\0'));
         if (!pcForm)
-            return "\"" + shown(words[index]) +
-                   "\" is not a key (one character, or character 0 and a scan code)";
+            return quoted(shown(words[index]),
+                          "is not a key (one character, or character 0 and a scan code)");
         event.keys.push_back(*key);
     }
     if (event.keys.size() > KeyBuffer::kCapacity)
@@ -380,8 +393,14 @@ std::string eventLine(const ReplayEvent& event) {
         line = "pause " + std::to_string(event.pauseMicroseconds);
         break;
     }
-    line += " " + std::to_string(event.atMilliseconds) + " " + frameText(event.frame);
-    for (const Key& key : event.keys) line += " " + encode(key, false);
+    line += ' ';
+    line += std::to_string(event.atMilliseconds);
+    line += ' ';
+    line += frameText(event.frame);
+    for (const Key& key : event.keys) {
+        line += ' ';
+        line += encode(key, false);
+    }
     if (event.quit) line += " quit";
     return line + "\n";
 }

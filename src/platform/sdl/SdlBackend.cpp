@@ -4,6 +4,7 @@
 
 #include "platform/Failure.h"
 #include "platform/sdl/KeyMapping.h"
+#include "platform/sdl/WaylandLog.h"
 #include "platform/sdl/WindowLayout.h"
 #include "platform/sdl/X11ErrorFilter.h"
 
@@ -82,6 +83,7 @@ void treatHangUpAsTerminate() {}
 SdlBackend::SdlBackend() {
     setDefaultHints();
     installX11ErrorFilter();
+    quietWaylandLog();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) failWith("cannot start SDL's video");
     treatHangUpAsTerminate();
     if (!onRealDisplay()) {

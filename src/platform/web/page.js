@@ -58,6 +58,21 @@ var delvaroPage = (function () {
     }
     line.textContent = text;
     showFooter();
+    showBarAWhile(BAR_SHOWN_FOR_MESSAGE);
+  }
+
+  // In a window too low for the picture and the line under it, the line is a bar over the picture's foot,
+  // out of sight until the mouse comes to it (page.css); it shows itself for a while after the first frame
+  // and with each new message.
+  var BAR_SHOWN_FOR_MESSAGE = 8000;
+  var BAR_SHOWN_AT_START = 4000;
+  var barTimer = 0;
+  var lowWindow = window.matchMedia ? window.matchMedia('(max-height: 659.98px)') : null;
+  function showBarAWhile(milliseconds) {
+    if (!lowWindow || !lowWindow.matches) return;
+    document.documentElement.classList.add('footer-shown');
+    clearTimeout(barTimer);
+    barTimer = setTimeout(function () { document.documentElement.classList.remove('footer-shown'); }, milliseconds);
   }
 
   // The line under the canvas, kept from the layout until the first picture is on the screen (index.html).
@@ -167,19 +182,37 @@ var delvaroPage = (function () {
   var audio = null;
   var bellSound = null;
   var bellsEndAt = 0;
+  var audioPending = false;
+  var bellsPending = 0;
 
-  // Browsers let a page make sound only after a gesture: the first key starts the audio.
+  // Browsers let a page make sound only after a gesture: the first key starts the audio. Making the audio
+  // context takes tens of milliseconds, which the key's own frame does not wait for: it is made in a task
+  // after that frame, while the key's user activation still holds. A bell the key rang meanwhile sounds as
+  // soon as the context is there.
   function startAudio() {
-    if (!audio) {
-      var AudioContextType = window.AudioContext || window.webkitAudioContext;
-      if (!AudioContextType) return;
-      try {
-        audio = new AudioContextType();
-      } catch (error) {
-        return;
-      }
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume().catch(function () {});
+      return;
+    }
+    if (audioPending) return;
+    audioPending = true;
+    requestAnimationFrame(function () { setTimeout(makeAudio, 0); });
+  }
+
+  function makeAudio() {
+    audioPending = false;
+    var AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType || audio) return;
+    try {
+      audio = new AudioContextType();
+    } catch (error) {
+      bellsPending = 0;
+      return;
     }
     if (audio.state === 'suspended') audio.resume().catch(function () {});
+    var pending = bellsPending;
+    bellsPending = 0;
+    for (var bell = 0; bell < pending; bell++) playBell();
   }
 
   // The same samples as the desktop game's: sample i is high in the even half-periods of the tone.
@@ -198,8 +231,17 @@ var delvaroPage = (function () {
   // they sound follow one another, but at most one waits behind the one playing.
   function ringBell() {
     progress.bells++;
+    // The first key's context comes after its frame; at most the two bells that would sound wait for it.
+    if (!audio) {
+      if (audioPending) bellsPending = Math.min(2, bellsPending + 1);
+      return;
+    }
+    playBell();
+  }
+
+  function playBell() {
     // A context the first key has just made may still be starting: the tone begins as soon as it runs.
-    if (!audio || audio.state === 'closed') return;
+    if (audio.state === 'closed') return;
     if (!bellSound) bellSound = makeBellSound();
     var now = audio.currentTime;
     // (Within a microsecond: the end of the one playing less its start is a quarter second only to
@@ -284,6 +326,7 @@ var delvaroPage = (function () {
   // ---- what the game waits for and the board it shows (WebBackend::showPrompt, showBoard), for the touch
   // pad and the screen reader's grid. The prompts are numbered in the order of Prompt (Backend.h). Each
   // listener is called with the play state, and with which half of it changed, whenever one does.
+  // Once the game has ended (quit at the run-again prompt), the prompt is 'ended': the page waits for Enter.
   var PROMPT_NAMES = ['none', 'skill-level', 'play', 'press-enter', 'review-views', 'player-name', 'deletion',
     'run-again'];
   var playState = { prompt: 'none', board: null };
@@ -397,20 +440,26 @@ var delvaroPage = (function () {
 
   // A score file from disk replaces the one in the folder, the table it replaces kept as the backup; with
   // lasting storage the game starts again to read it, without it the game reads it when it next starts.
+  // While a loaded file is stored the page does not ask to keep the storage: it starts again at once, and
+  // asks then.
+  var loadingScores = false;
   function loadScores(file) {
     if (file.size > LARGEST_LOADED_FILE) {
       say(file.name + ' is too large to be a score file.', 'control');
       return;
     }
+    loadingScores = true;
     file.arrayBuffer().then(function (buffer) {
       return delvaroStorage.replaceFile(SCORE_FILE_NAME, new Uint8Array(buffer));
     }).then(function (outcome) {
       if (outcome.busy) {
+        loadingScores = false;
         say(file.name + ' was not loaded: the game was saving its table just then. Load it again.', 'control');
         return;
       }
       var kept = outcome.backedUp ? ' The table it replaced is kept as ' + BACKUP_FILE_NAME + '.' : '';
       if (!outcome.lasting) {
+        loadingScores = false;
         say(file.name + ' is the score file now; the game reads it when it next starts (R at the run-again ' +
             'prompt), and it lasts only until you leave this page.' + kept, 'control');
         return;
@@ -425,6 +474,7 @@ var delvaroPage = (function () {
         location.reload();
       });
     }, function () {
+      loadingScores = false;
       say('Could not read ' + file.name + '; the score file is as it was.', 'control');
     });
   }
@@ -447,15 +497,20 @@ var delvaroPage = (function () {
     control.addEventListener('focus', function () { control.blur(); });
   });
 
-  // The backup's control is there while the folder holds one.
+  // The backup's control is there while the folder holds one. Once there are scores to lose, the page asks
+  // the browser to keep them.
   function filesChanged() {
     backupButton.hidden = !delvaroStorage.exists(SCORE_FILE + '.bak');
+    if (firstFrameShown && !loadingScores && delvaroStorage.exists(SCORE_FILE)) askToKeepStorage();
   }
 
   // What the first frame need not wait for: the line under the canvas, the service worker that keeps the
   // site for visits without a network, and the browser's promise to keep the storage.
+  var firstFrameShown = false;
   function afterFirstFrame() {
+    firstFrameShown = true;
     showFooter();
+    showBarAWhile(BAR_SHOWN_AT_START);
     filesChanged();
     try {
       var notice = sessionStorage.getItem(NOTICE_KEY);
@@ -474,17 +529,36 @@ var delvaroPage = (function () {
         progress.serviceWorker = 'refused';
       });
     }
-    askToKeepStorage();
   }
 
-  // Browsers may clear a site's storage to make room, and some after days without a visit: the page asks
-  // to be spared, and says what to do when the browser does not promise it.
+  // Browsers may clear a site's storage to make room, and some after days without a visit: once the folder
+  // holds a score file, the page asks to be spared (once a visit), and where the browser does not promise
+  // it, says what to do: once per browser, in a line the player can dismiss.
+  var PERSIST_WARNED_KEY = 'delvaro-persist-warned';
+  var keepAsked = false;
   function askToKeepStorage() {
-    if (!delvaroStorage.isLasting()) return;
+    if (keepAsked || !delvaroStorage.isLasting()) return;
+    keepAsked = true;
     var storage = navigator.storage;
     var warn = function () {
+      try {
+        if (localStorage.getItem(PERSIST_WARNED_KEY) !== null) return;
+        localStorage.setItem(PERSIST_WARNED_KEY, '1');
+      } catch (ignored) {
+        // said at every visit then
+      }
       say('This browser may clear the scores (for example after some days without a visit): Download scores ' +
           'keeps them.', 'persist');
+      var line = status.querySelector('[data-topic="persist"]');
+      var dismiss = document.createElement('button');
+      dismiss.type = 'button';
+      dismiss.className = 'control dismiss';
+      dismiss.tabIndex = -1;
+      dismiss.textContent = 'Dismiss';
+      dismiss.addEventListener('mousedown', function (event) { event.preventDefault(); });
+      dismiss.addEventListener('click', function () { say('', 'persist'); });
+      line.appendChild(document.createTextNode(' '));
+      line.appendChild(dismiss);
     };
     if (!storage || !storage.persist || !storage.persisted) {
       warn();
@@ -502,6 +576,9 @@ var delvaroPage = (function () {
   function gameEnded() {
     delvaroStorage.whenStored(function () {
       progress.ended = true;
+      // What the game waits for now is the page's: Enter starts it again.
+      playState.prompt = 'ended';
+      tellPlayState('prompt');
       say('DELVARO has ended. Press Enter to play again.');
     });
   }

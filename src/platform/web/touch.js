@@ -1,12 +1,15 @@
 // DELVARO by touch: on a touch screen the page shows a pad of the game's keys beside or below the picture,
-// brings up the device's own keyboard for the prompts when the picture is tapped, fits the picture to the
-// room the pad leaves, and keeps the screen awake while the player plays. A page used with a mouse and a
-// keyboard never sees any of it.
+// with the keys the screen asks for (the cursor and command keys in play, 1, 2 and 3 at the skill prompt,
+// R and Q at the run-again prompt, Enter and X in the review); a tap on a cell of the board moves the cursor
+// there; the device's own keyboard comes up for the prompts that take a typed line; the picture is fitted
+// to the room the pad leaves, and the screen is kept awake while the player plays. A page used with a mouse
+// and a keyboard never sees any of it.
 //
 // Every key, from the pad or typed on the device's keyboard, reaches the game as a key-down through the
 // page's key listener (page.js), which hands it to the game's keyboard: the same path, the same PC form
 // and the same code-page-437 rule for typed characters as a physical key. page.js asks layOutPicture how to
-// size the picture and tells pictureDrawn when a frame is on the canvas.
+// size the picture and tells pictureDrawn when a frame is on the canvas. What the game waits for and where
+// its board and cursor are, the pad learns from the game (window.delvaroPlay, page.js), never from pixels.
 'use strict';
 
 var delvaroTouch = (function () {
@@ -23,20 +26,59 @@ var delvaroTouch = (function () {
   // has something to delete (on an empty field many send nothing at all).
   var FIELD_FILLER = ' ';
 
-  // The pad's keys: each sends the game exactly the key it names, as a keyboard's key-down would (the
-  // letters in lower case; ? is Shift with the key of / and ?, as on the PC).
+  // The Q key sends q only when tapped again within this time: one stray tap never abandons a game.
+  var QUIT_CONFIRM_TIME = 3000;
+
+  // The keys a keyboard would send, as the page's key listener takes them (the letters in lower case; ? is
+  // Shift with the key of / and ?, as on the PC).
+  var KEYS = {
+    up: { key: 'ArrowUp', code: 'ArrowUp' },
+    down: { key: 'ArrowDown', code: 'ArrowDown' },
+    left: { key: 'ArrowLeft', code: 'ArrowLeft' },
+    right: { key: 'ArrowRight', code: 'ArrowRight' },
+    enter: { key: 'Enter', code: 'Enter' },
+    escape: { key: 'Escape', code: 'Escape' },
+  };
+  function letter(character, code, shift) { return { key: character, code: code, shift: !!shift }; }
+
+  // The prompts (delvaroPlay.state.prompt) that take a typed line, and those at which the device's keyboard
+  // comes up at once, since a name can only be typed.
+  var TYPED_LINE = { 'skill-level': true, 'player-name': true, 'deletion': true, 'run-again': true };
+  var TYPED_AT_ONCE = { 'player-name': true, 'deletion': true };
+
+  // The pad's keys: each sends the game exactly the keys it names, as a keyboard's key-downs would, and is
+  // shown at the prompts it lists ('ended': the game has ended, and Enter starts it again). The play keys
+  // keep their places; the keys of the other prompts stand in the cursor keys' place, across its three
+  // columns, in the rows given. A line answered by a key (1, 2, 3, R, Q) is first cleared with Esc, as a
+  // player would, so the answer is that key alone.
+  var PLAY = ['play'];
   var PAD_KEYS = [
-    { name: 'Up', label: '\u25B2', key: 'ArrowUp', code: 'ArrowUp', place: 'up', repeats: true },
-    { name: 'Left', label: '\u25C0', key: 'ArrowLeft', code: 'ArrowLeft', place: 'left', repeats: true },
-    { name: 'Enter', label: 'Enter', key: 'Enter', code: 'Enter', place: 'enter' },
-    { name: 'Right', label: '\u25B6', key: 'ArrowRight', code: 'ArrowRight', place: 'right', repeats: true },
-    { name: 'Down', label: '\u25BC', key: 'ArrowDown', code: 'ArrowDown', place: 'down', repeats: true },
-    { name: 'X', key: 'x', code: 'KeyX', place: 'command' },
-    { name: '?', key: '?', code: 'Slash', shift: true, place: 'command' },
-    { name: 'M', key: 'm', code: 'KeyM', place: 'command' },
-    { name: 'F', key: 'f', code: 'KeyF', place: 'command' },
-    { name: 'H', key: 'h', code: 'KeyH', place: 'command' },
-    { name: 'Q', key: 'q', code: 'KeyQ', place: 'command' },
+    { name: 'Up', label: '\u25B2', keys: [KEYS.up], place: 'up', repeats: true, at: PLAY },
+    { name: 'Left', label: '\u25C0', keys: [KEYS.left], place: 'left', repeats: true, at: PLAY },
+    { name: 'Enter', keys: [KEYS.enter], place: 'enter', at: PLAY },
+    { name: 'Right', label: '\u25B6', keys: [KEYS.right], place: 'right', repeats: true, at: PLAY },
+    { name: 'Down', label: '\u25BC', keys: [KEYS.down], place: 'down', repeats: true, at: PLAY },
+    { name: 'X', keys: [letter('x', 'KeyX')], place: 'command', area: 'x', at: ['play', 'review-views'] },
+    { name: '?', keys: [letter('?', 'Slash', true)], place: 'command', area: 'query', at: PLAY },
+    { name: 'M', keys: [letter('m', 'KeyM')], place: 'command', area: 'm', at: PLAY },
+    { name: 'F', keys: [letter('f', 'KeyF')], place: 'command', area: 'f', at: PLAY },
+    { name: 'H', keys: [letter('h', 'KeyH')], place: 'command', area: 'h', at: PLAY },
+    // Apart from the others, in the corner of the switches, and only on a second tap.
+    { name: 'Q', keys: [letter('q', 'KeyQ')], place: 'command', area: 'quit', confirm: true, at: PLAY },
+    { name: '1 Beginner', keys: [KEYS.escape, letter('1', 'Digit1'), KEYS.enter], place: 'prompt',
+      at: ['skill-level'], rows: { 'skill-level': '1' } },
+    { name: '2 Novice', keys: [KEYS.escape, letter('2', 'Digit2'), KEYS.enter], place: 'prompt',
+      at: ['skill-level'], rows: { 'skill-level': '2' } },
+    { name: '3 Expert', keys: [KEYS.escape, letter('3', 'Digit3'), KEYS.enter], place: 'prompt',
+      at: ['skill-level'], rows: { 'skill-level': '3' } },
+    { name: 'Enter', keys: [KEYS.enter], place: 'prompt',
+      at: ['press-enter', 'review-views', 'player-name', 'deletion', 'ended'],
+      rows: { 'press-enter': '1 / 4', 'review-views': '1 / 4', 'player-name': '1 / 4', 'deletion': '1 / 4',
+        'ended': '1 / 4' } },
+    { name: 'R Run again', keys: [KEYS.escape, letter('r', 'KeyR'), KEYS.enter], place: 'prompt',
+      at: ['run-again'], rows: { 'run-again': '1 / 3' } },
+    { name: 'Q Quit', keys: [KEYS.escape, letter('q', 'KeyQ'), KEYS.enter], place: 'prompt',
+      at: ['run-again'], rows: { 'run-again': '3' } },
   ];
 
   var root = document.documentElement;
@@ -62,6 +104,12 @@ var delvaroTouch = (function () {
     noteActivity();
     // Enter ends the line being typed, and the device's keyboard goes away so the pad shows again.
     if (key === 'Enter' && field && document.activeElement === field) field.blur();
+  }
+
+  // A pad key's keys, one after another. A key of the pad also ends a move to a tapped cell.
+  function sendPadKeys(keys, repeat) {
+    target = null;
+    keys.forEach(function (padKey) { sendKey(padKey.key, padKey.code, padKey.shift, repeat); });
   }
 
   // Typed characters, one key-down each: a key with no place on the PC's keyboard, whose text the game's
@@ -135,15 +183,20 @@ var delvaroTouch = (function () {
     if (!composing && document.activeElement === field) resetField();
   }
 
-  // Brings up the device's keyboard, or puts it away when it is up. Must run inside the tap's handler:
-  // browsers show the keyboard only for a focus the player asked for.
+  // Brings up the device's keyboard, or puts it away when it is up. Must run inside the tap's handler (or
+  // while the tap's activation lasts): browsers show the keyboard only for a focus the player asked for.
   function toggleTyping() {
     if (document.activeElement === field) {
       field.blur();
     } else {
-      field.focus({ preventScroll: true });
-      resetField();
+      startTyping();
     }
+  }
+
+  function startTyping() {
+    if (document.activeElement === field) return;
+    field.focus({ preventScroll: true });
+    resetField();
   }
 
   // ---- the pad
@@ -192,11 +245,12 @@ var delvaroTouch = (function () {
     button.addEventListener('pointerup', stop);
     button.addEventListener('pointercancel', stop);
     button.addEventListener('lostpointercapture', stop);
-    button.addEventListener('click', function () {
-      if (pressedByPointer) {
-        pressedByPointer = false;
-        return;
-      }
+    // The click after a touch is no second press, also when it lands on another key: the keys change
+    // with the prompt, and the key under the finger when it lifts may be the next prompt's.
+    button.addEventListener('click', function (event) {
+      var fromPointer = pressedByPointer || event.detail > 0;
+      pressedByPointer = false;
+      if (when !== ON_CLICK && fromPointer) return;
       action(false);
     });
   }
@@ -225,11 +279,19 @@ var delvaroTouch = (function () {
     pad.arrows.setAttribute('aria-label', 'Cursor keys');
     pad.commands.setAttribute('role', 'group');
     pad.commands.setAttribute('aria-label', 'Command keys');
+    pad.keys = [];
     PAD_KEYS.forEach(function (padKey) {
-      var button = makeButton(padKey.label || padKey.name, padKey.name, 'delvaro-key delvaro-key-' + padKey.place);
-      actOnPress(button, function (repeat) {
-        sendKey(padKey.key, padKey.code, padKey.shift, repeat);
-      }, padKey.repeats ? ON_TOUCH_REPEATING : ON_TOUCH);
+      var className = 'delvaro-key delvaro-key-' + padKey.place + (padKey.area ? ' delvaro-key-' + padKey.area : '');
+      var button = makeButton(padKey.label || padKey.name, padKey.name, className);
+      if (padKey.confirm) {
+        actOnPress(button, function () { confirmQuit(button, padKey.keys); }, ON_TOUCH);
+      } else {
+        actOnPress(button, function (repeat) {
+          disarmQuit();
+          sendPadKeys(padKey.keys, repeat);
+        }, padKey.repeats ? ON_TOUCH_REPEATING : ON_TOUCH);
+      }
+      pad.keys.push({ spec: padKey, button: button });
       (padKey.place === 'command' ? pad.commands : pad.arrows).appendChild(button);
     });
     var keyboard = makeButton('Keyboard', 'Keyboard', 'delvaro-key delvaro-key-keyboard');
@@ -245,6 +307,7 @@ var delvaroTouch = (function () {
     }
     stage.parentNode.insertBefore(pad.arrows, stage.nextSibling);
     stage.parentNode.insertBefore(pad.commands, pad.arrows.nextSibling);
+    makeMenu();
 
     fitted = document.createElement('canvas');
     fitted.className = 'delvaro-fitted-picture';
@@ -260,10 +323,10 @@ var delvaroTouch = (function () {
       tappedByFinger = event.pointerType !== 'mouse';
       if (shown && tappedByFinger) event.preventDefault();
     });
-    stage.addEventListener('click', function () {
+    stage.addEventListener('click', function (event) {
       var showingPad = touchShowsPad;
       touchShowsPad = false;
-      if (shown && tappedByFinger && !showingPad) toggleTyping();
+      if (shown && tappedByFinger && !showingPad) pictureTapped(event.clientX, event.clientY);
     });
     [stage, pad.arrows, pad.commands].forEach(function (element) {
       element.addEventListener('contextmenu', function (event) {
@@ -272,6 +335,195 @@ var delvaroTouch = (function () {
       // Safari's own pinch gesture.
       element.addEventListener('gesturestart', function (event) { event.preventDefault(); });
     });
+  }
+
+  // ---- the controls under the picture, behind one button
+  //
+  // On a touch screen the footer is one row of fixed height: the status line, and a Menu button that opens
+  // the score file's and the replays' controls as keys of touch size above it. A slip of a thumb off the
+  // pad opens at most the menu, never a file picker, and a new status line never moves the pad.
+  function makeMenu() {
+    var footer = document.querySelector('footer');
+    var panel = document.createElement('div');
+    panel.className = 'delvaro-menu';
+    panel.id = 'delvaro-menu';
+    panel.setAttribute('role', 'group');
+    panel.setAttribute('aria-label', 'Scores and replays');
+    ['controls', 'replay-controls'].forEach(function (id) {
+      var controls = document.getElementById(id);
+      if (controls) panel.appendChild(controls);
+    });
+    var menu = makeButton('Menu', 'Menu', 'delvaro-menu-button');
+    menu.setAttribute('aria-expanded', 'false');
+    menu.setAttribute('aria-controls', panel.id);
+    var setOpen = function (open) {
+      root.classList.toggle('delvaro-menu-open', open);
+      menu.setAttribute('aria-expanded', open ? 'true' : 'false');
+    };
+    menu.addEventListener('pointerdown', function (event) { event.preventDefault(); });
+    menu.addEventListener('click', function () { setOpen(!root.classList.contains('delvaro-menu-open')); });
+    // A control used, or a touch anywhere else, closes the menu.
+    panel.addEventListener('click', function (event) {
+      if (event.target.closest('button')) setOpen(false);
+    });
+    window.addEventListener('pointerdown', function (event) {
+      if (!panel.contains(event.target) && event.target !== menu) setOpen(false);
+    }, true);
+    footer.appendChild(panel);
+    footer.appendChild(menu);
+  }
+
+  // ---- Q, which asks for a second tap
+
+  var quitButton = null;
+  var quitTimer = 0;
+
+  function confirmQuit(button, keys) {
+    if (quitButton === button) {
+      disarmQuit();
+      sendPadKeys(keys, false);
+      return;
+    }
+    disarmQuit();
+    quitButton = button;
+    button.classList.add('delvaro-confirming');
+    button.textContent = 'Quit?';
+    button.setAttribute('aria-label', 'Q: tap again to abandon the game');
+    quitTimer = setTimeout(disarmQuit, QUIT_CONFIRM_TIME);
+  }
+
+  // Any other key, a new prompt or the time running out puts Q back as it was.
+  function disarmQuit() {
+    clearTimeout(quitTimer);
+    quitTimer = 0;
+    if (!quitButton) return;
+    quitButton.classList.remove('delvaro-confirming');
+    quitButton.textContent = 'Q';
+    quitButton.removeAttribute('aria-label');
+    quitButton = null;
+  }
+
+  // ---- the pad follows what the game waits for
+
+  // The prompt the pad shows keys for: between two prompts (while the game works, 'none') it keeps the
+  // last one's, so the keys do not flicker. Until the game first says, the play keys.
+  var padPrompt = 'play';
+
+  function playState() {
+    return window.delvaroPlay ? window.delvaroPlay.state : null;
+  }
+
+  function currentPrompt() {
+    if (window.delvaroProgress && window.delvaroProgress.ended) return 'ended';
+    var state = playState();
+    return state ? state.prompt : 'none';
+  }
+
+  function showPadFor(prompt) {
+    if (prompt === 'none' || prompt === padPrompt) return;
+    padPrompt = prompt;
+    disarmQuit();
+    if (!pad) return;
+    root.setAttribute('data-delvaro-prompt', prompt);
+    pad.keys.forEach(function (entry) {
+      var at = entry.spec.at.indexOf(prompt) >= 0;
+      entry.button.hidden = !at;
+      if (at && entry.spec.rows) {
+        entry.button.style.gridRow = entry.spec.rows[prompt];
+        entry.button.style.gridColumn = '1 / -1';
+      }
+    });
+  }
+
+  function promptChanged(prompt) {
+    showPadFor(prompt);
+    if (!shown || prompt === 'none') return;
+    // A name is typed at once: the device's keyboard comes up (the tap that led here is still the
+    // player's). Where the game takes no typed line, the keyboard goes away and the pad shows again.
+    if (TYPED_AT_ONCE[prompt]) {
+      startTyping();
+    } else if (!TYPED_LINE[prompt] && document.activeElement === field) {
+      field.blur();
+    }
+    if (prompt === 'play') stepTowardTarget();
+    else target = null;
+  }
+
+  function connectToGame() {
+    if (!window.delvaroPlay) return;
+    // In play the game shows the board before each key it waits for, and says the prompt only when it
+    // changes: a move to a tapped cell goes on at each board.
+    window.delvaroPlay.listen(function (state, changed) {
+      if (changed === 'prompt') promptChanged(currentPrompt());
+      else if (currentPrompt() === 'play') stepTowardTarget();
+    });
+    showPadFor(currentPrompt());
+  }
+
+  // ---- a tap on the picture
+
+  // The cell under a point of the page, from the board the game last showed (its cells' rectangle on the
+  // 640 x 480 screen) and the box the picture is shown in; null off the board or out of play.
+  function cellAt(clientX, clientY) {
+    var state = playState();
+    var board = state && state.board;
+    if (!board || !(board.cellWidth > 0) || !(board.cellHeight > 0)) return null;
+    var shownPicture = fittedMode ? fitted : canvas;
+    var box = shownPicture.getBoundingClientRect();
+    if (!(box.width > 0) || !(box.height > 0)) return null;
+    var x = (clientX - box.left) * SCREEN_WIDTH / box.width;
+    var y = (clientY - box.top) * SCREEN_HEIGHT / box.height;
+    var column = Math.floor((x - board.left) / board.cellWidth) + 1;
+    var row = Math.floor((y - board.top) / board.cellHeight) + 1;
+    if (row < 1 || row > board.rows || column < 1 || column > board.columns) return null;
+    return { row: row, column: column };
+  }
+
+  // In play, a tap on a cell moves the cursor there and does nothing more; off the board it does nothing.
+  // At a prompt that takes a typed line it brings up the device's keyboard.
+  function pictureTapped(clientX, clientY) {
+    var prompt = currentPrompt();
+    if (prompt === 'play') {
+      var cell = cellAt(clientX, clientY);
+      if (cell) moveCursorTo(cell);
+      return;
+    }
+    if (TYPED_LINE[prompt]) startTyping();
+  }
+
+  // The cell the cursor is on its way to. The arrow keys go one at a time, each when the game waits for
+  // the next key of play (and has shown the board moved by the last), as a player pressing them would:
+  // a burst of them would overflow the game's key buffer on a large board.
+  var target = null;
+  var stepTimer = 0;
+
+  function moveCursorTo(cell) {
+    disarmQuit();
+    var state = playState();
+    var board = state.board;
+    target = { row: cell.row, column: cell.column, steps: board.rows + board.columns };
+    stepTowardTarget();
+  }
+
+  function stepTowardTarget() {
+    if (!target || stepTimer) return;
+    // After the game's call that said it waits: the key then finds the game waiting for it.
+    stepTimer = setTimeout(function () {
+      stepTimer = 0;
+      var state = playState();
+      var board = state && state.board;
+      if (!target || !board || currentPrompt() !== 'play' || !state.board) return;
+      var key = null;
+      if (board.cursorRow > target.row) key = KEYS.up;
+      else if (board.cursorRow < target.row) key = KEYS.down;
+      else if (board.cursorColumn > target.column) key = KEYS.left;
+      else if (board.cursorColumn < target.column) key = KEYS.right;
+      if (!key || target.steps-- <= 0) {
+        target = null;
+        return;
+      }
+      sendKey(key.key, key.code);
+    }, 0);
   }
 
   // ---- showing and hiding the pad
@@ -301,6 +553,9 @@ var delvaroTouch = (function () {
       if (!pad) {
         makeField();
         makePad();
+        var prompt = padPrompt;
+        padPrompt = '';
+        showPadFor(prompt);
       }
       shown = true;
       root.classList.add('delvaro-touch');
@@ -322,6 +577,10 @@ var delvaroTouch = (function () {
   function layOutAgain() {
     window.dispatchEvent(new Event('resize'));
   }
+
+  // The page's own script (delvaro.js, deferred) has run by the time the document is parsed.
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', connectToGame);
+  else connectToGame();
 
   var coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
   // start.js fetched this script for a coarse pointer, or for the first touch, which it noted.
