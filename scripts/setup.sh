@@ -18,9 +18,10 @@
 #   web-test  that of web, and chromium for the browser test and its benchmark
 #   windows  that of build, and what scripts/windows.sh and the Windows tests need: mingw-w64 with the posix
 #          thread model and its zlib, dpkg-dev to unpack Debian's libsdl2 and libpng1.6 source packages
-#          (scripts/windows-deps.sh fetches and cross-builds them), GoogleTest's sources, NSIS and zip for the
-#          installer and the zip, wine64 to run the tests and the installer, and Xvfb, xdotool and xwd for
-#          the game's window under Wine
+#          (scripts/windows-deps.sh fetches and cross-builds them at the versions of libsdl2-dev and
+#          libpng-dev), GoogleTest's sources, NSIS and zip for the installer and the zip, wine64 to run the
+#          tests and the installer, and Xvfb, xdotool, xwd, xmodmap, xset and libfaketime for the game's
+#          window under Wine
 # As root it runs apt-get itself, otherwise through sudo when there is one; failing both it prints the
 # command to run and exits with status 1.
 set -euo pipefail
@@ -37,7 +38,8 @@ command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 web_test_packages=(chromium)
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev googletest nsis zip wine wine64 xvfb xdotool x11-apps)
+    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev libpng-dev googletest nsis zip wine wine64 xvfb xdotool
+    x11-apps x11-xserver-utils faketime libfaketime)
 
 list_only=no
 if [[ ${1:-} == --list ]]; then

@@ -4,7 +4,7 @@
 # cross-builds them with mingw-w64 into a cache kept by version outside any build tree, so that fresh clones
 # (CI's among them) build each once. Prints the installed prefixes on its last line, as a CMake list.
 #
-# usage: scripts/windows-deps.sh
+# usage: scripts/windows-deps.sh [--tests]   (--tests: libpng too, which only the tests link)
 #   DELVARO_CACHE  where the cache is kept (default: ~/.cache/delvaro)
 #
 # The machine's apt configuration is left alone: the source list and the lists' state are private to the
@@ -135,6 +135,10 @@ if [[ ! -f $sdl/.complete ]]; then
     touch "$sdl/.complete"
 fi
 
+if [[ ${1:-} != --tests ]]; then
+    echo "$sdl"
+    exit 0
+fi
 png_version=$(installed_version libpng-dev)
 png=$cache/libpng-$png_version-win64
 if [[ ! -f $png/.complete ]]; then
@@ -142,5 +146,4 @@ if [[ ! -f $png/.complete ]]; then
     cross_build "libpng" "$source" "$png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
     touch "$png/.complete"
 fi
-
 echo "$sdl;$png"

@@ -23,7 +23,9 @@ elif [[ $# -gt 0 ]]; then
 fi
 
 "$repo/scripts/setup.sh" windows
-prefixes=$("$repo/scripts/windows-deps.sh" | tail -n 1)
+deps=()
+[[ -n $native_tests ]] && deps=(--tests)
+prefixes=$("$repo/scripts/windows-deps.sh" "${deps[@]}" | tail -n 1)
 sdl_prefix=${prefixes%%;*}
 
 generator=()

@@ -45,8 +45,8 @@ may[tests/speechd]="platform/speechd platform support"
 # A replay is a whole session: its tests run the whole program.
 may[tests/replay]="platform/replay flow scores results outcome board minefield platform support"
 may[tests/app]="app support"
-# The Windows file service's own cases, in a Windows program of their own.
-may[tests/windows]="platform support"
+# The Windows file service's own cases and the score file's rules through it, in a program of their own.
+may[tests/windows]="scores outcome platform support"
 
 # Headers generated into the build tree, spelt without a folder, and the folders that may include them.
 declare -A generated=([Version.h]="app")

@@ -452,9 +452,14 @@ Replacement replaceWith(const fs::path& file, const Destination& destination, DW
         error != 0) {
         throw giveUp(systemFailure(file, error, true));
     }
-    if ((carried & kCarriedAttributes) != 0)
-        ::SetFileAttributesW(destination.path.c_str(),
-                             FILE_ATTRIBUTE_NORMAL | (carried & kCarriedAttributes));
+    if ((carried & kCarriedAttributes) != 0) {
+        // Added to the new file's own (its archive bit, which tells backup programs it changed).
+        const DWORD own = ::GetFileAttributesW(destination.path.c_str());
+        if (own != INVALID_FILE_ATTRIBUTES)
+            ::SetFileAttributesW(destination.path.c_str(),
+                                 (own & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) |
+                                     (carried & kCarriedAttributes));
+    }
     // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk: there is no folder to flush after.
     return replacement;
 }

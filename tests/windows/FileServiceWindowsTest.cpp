@@ -7,6 +7,7 @@
 
 #include "platform/Failure.h"
 #include "platform/SystemFiles.h"
+#include "scores/ScoreFile.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,34 @@ TEST(WindowsFileService, OnlyOldNewFilesOfThisFileAreCleared) {
     }
     removeAbandonedNewFiles(file);
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"DELVARO.Dat", fresh, other}));
+}
+
+// The score file's own rules through this file service: a damaged file is kept whole as DELVARO.Dat.bak
+// before the first save replaces it, and later saves leave that backup alone. The records are the score
+// file's format: a quoted name and six numbers, CR LF.
+TEST(WindowsScoreFile, ADamagedFileIsBackedUpOnceAndThenReplaced) {
+    TemporaryDirectory folder;
+    const fs::path file = folder.path() / std::string(kScoreFileName);
+    const std::string ann = "\"ANN\",1,0,12,95,20,2105\r\n";
+    const std::string damaged = ann + "\"BOB\",0,1,3,40,10,750\r\n\r\n"; // the blank line is the damage
+    writeBytes(file, damaged);
+    ScoreTable table;
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(runStep("loadScoreTable", [&] { loadScoreTable(table, file); }));
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(table.fileCondition, ScoreFileCondition::Damaged);
+    EXPECT_EQ(table.entryCount, 2);
+
+    table.entryCount = 1;
+    saveScoreTable(table, file);
+    EXPECT_EQ(readBytes(backupFileOf(file)), damaged);
+    EXPECT_EQ(readBytes(file), ann);
+    table.entryCount = 0;
+    saveScoreTable(table, file);
+    EXPECT_EQ(readBytes(backupFileOf(file)), damaged);
+    EXPECT_EQ(readBytes(file), "");
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{"DELVARO.Dat", "DELVARO.Dat.bak", "DELVARO.Dat.lock"}));
 }
 
 // The program's own path, to start it again as the second process.
