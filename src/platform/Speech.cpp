@@ -104,6 +104,35 @@ std::string spokenLine(std::string_view codePage437Text) {
         words[length++] = character;
     }
     words.resize(length);
+    if (words.find('-') == std::string::npos && words.find("[?]") == std::string::npos) return words;
+    std::string sayable;
+    sayable.reserve(words.size() + 16);
+    for (std::size_t at = 0; at < words.size();) {
+        if (words.compare(at, 3, "[?]") == 0) {
+            sayable += "question mark";
+            at += 3;
+        } else {
+            sayable += words[at++];
+        }
+    }
+    return figureWords(sayable);
+}
+
+std::string figureWords(std::string_view text) {
+    const auto isDigit = [](char character) { return character >= '0' && character <= '9'; };
+    std::string words;
+    words.reserve(text.size() + 8);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char character = text[at];
+        const bool beforeFigure = at + 1 < text.size() && (isDigit(text[at + 1]) || text[at + 1] == '.');
+        const bool afterFigure = at > 0 && isDigit(text[at - 1]);
+        if (character != '-' || !beforeFigure || afterFigure) {
+            words += character;
+            continue;
+        }
+        if (!words.empty() && words.back() != ' ') words += ' ';
+        words += "minus ";
+    }
     return words;
 }
 
@@ -135,6 +164,14 @@ void Speech::say(std::string_view words, SpeechKind kind) {
 void Speech::sayPlace(std::string_view words, SpeechKind kind) {
     lineEnded();
     deliver(std::string(words), kind);
+}
+
+void Speech::sayOnce(std::string_view words, SpeechKind kind) {
+    for (const std::string& said : saidOnce_) {
+        if (said == words) return;
+    }
+    saidOnce_.emplace_back(words);
+    say(words, kind);
 }
 
 void Speech::sayTyped(char typed) {

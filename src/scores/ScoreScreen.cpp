@@ -2,6 +2,7 @@
 #include "scores/ScoreScreen.h"
 
 #include "platform/NumberText.h"
+#include "platform/Speech.h"
 
 #include <cstdint>
 
@@ -20,7 +21,21 @@ float wholePart(float value) {
     return whole == 0 ? 0.0f : whole; // no "-0" on the screen
 }
 
+// "0 wins", "1 loss", "minus 3 seconds": a figure as the screen shows it, with its noun.
+std::string figureCountWords(float value, std::string_view singular, std::string_view plural) {
+    return figureWords(singleDigits(value)) + " " + std::string(value == 1 ? singular : plural);
+}
+
 } // namespace
+
+std::string scoreRowWords(int number, const ScoreEntry& entry) {
+    return std::to_string(number) + ", " + entry.NAME + ": " + figureCountWords(entry.WIN, "win", "wins") +
+           ", " + figureCountWords(entry.LOSS, "loss", "losses") + ", found " +
+           figureWords(singleDigits(entry.FOUND)) + ", " +
+           figureCountWords(wholePart(entry.TIME), "second", "seconds") + ", points " +
+           figureWords(singleDigits(wholePart(entry.POINTS))) + ", rating " +
+           figureWords(singleDigits(wholePart(entry.AVG)));
+}
 
 void showScoreTable(Screen& screen, const ScoreTable& table) {
     screen.clearScreen();
@@ -30,6 +45,9 @@ void showScoreTable(Screen& screen, const ScoreTable& table) {
     // that a long name or a two-digit row number has shifted.
     for (int j = 1; j <= table.entryCount; ++j) {
         const ScoreEntry& entry = table.rows[static_cast<std::size_t>(j - 1)];
+        // A row is heard with the headings of its figures, not as figures to match against the header.
+        screen.tellLine(scoreRowWords(j, entry));
+        const bool told = screen.setTextTold(false);
         screen.printItem(static_cast<std::int16_t>(j), Separator::Stay);
         screen.printItem(entry.NAME, Separator::NextZone);
         screen.printItem(entry.WIN, Separator::Stay);
@@ -41,6 +59,7 @@ void showScoreTable(Screen& screen, const ScoreTable& table) {
         screen.printItem(wholePart(entry.TIME), Separator::NextZone);
         screen.printItem(wholePart(entry.POINTS), Separator::NextZone);
         screen.printItem(wholePart(entry.AVG), Separator::EndLine);
+        screen.setTextTold(told);
     }
 }
 
