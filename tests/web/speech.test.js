@@ -278,6 +278,58 @@ test('the board as a grid: headers, each cell by its state, the cursor marked, o
   assert.equal(summary.live, 'assertive');
   assert.match(summary.text, /^Score 0, 0 marked, 71 covered, 3 uses of Magnetic Detection left, board of 6 rows by 12 columns, \d+ seconds? played$/);
 
+  // A player who hears only the live regions reads the whole board with F4, a row at a time from the top
+  // (Up until the top edge is said, Down until the bottom edge), and rebuilds it from the words alone.
+  const rowCells = (text, columns) => {
+    const cells = [];
+    for (let item of text.replace(/^Row \d+: /, '').split(', ')) {
+      item = item.replace(/^columns? /, '');
+      const run = item.match(/^(\d+) to (\d+):? (.+)$/);
+      const single = item.match(/^(\d+): (.+)$/);
+      const [first, last, shows] = run ? [Number(run[1]), Number(run[2]), run[3]]
+        : [Number(single[1]), Number(single[1]), single[2]];
+      for (let column = first; column <= last; column++) cells[column - 1] = shows;
+    }
+    assert.equal(cells.length, columns, text);
+    return cells;
+  };
+  // Each move's words are written with the frame that shows it: no frame comes between the two.
+  await page.evaluate(() => {
+    window.entryFrames = [];
+    new MutationObserver(() => window.entryFrames.push(window.delvaroProgress.frames))
+      .observe(document.getElementById('speech-now'), { childList: true });
+  });
+  const moveAndHear = async (key) => {
+    const [before, entriesBefore] = await page.evaluate(() => [window.delvaroProgress.frames, window.entryFrames.length]);
+    await web.press(page, key);
+    await page.waitForFunction((count) => window.entryFrames.length > count && window.delvaroProgress.waiting,
+      entriesBefore, { timeout: 20000, polling: 10 });
+    const [heard] = await newEntries();
+    const [written, now] = await page.evaluate(() => [window.entryFrames.at(-1), window.delvaroProgress.frames]);
+    // A move is a new picture; a bump at the edge changes none, and its words come alone.
+    const bump = / edge: /.test(heard.text);
+    assert.ok(written === now && (bump ? written === before : written > before),
+      `words of ${key} (${heard.text}) with frame ${written}, key at ${before}, now ${now}`);
+    return heard.text;
+  };
+  while (!/^Top edge: /.test(await moveAndHear('ArrowUp')));
+  const heardBoard = [];
+  for (;;) {
+    await pressAndWait('F4');
+    heardBoard.push(...rowCells((await newEntries())[0].text, 12));
+    if (/^Bottom edge: /.test(await moveAndHear('ArrowDown'))) break;
+  }
+  // The board rebuilt from the words is the board the page was told the game drew, and the grid's.
+  const drawn = await page.evaluate(() => {
+    const board = window.delvaroPlay.state.board;
+    const words = { 9: 'marked', 10: 'question mark', 13: 'covered', 14: 'exploded' };
+    return Array.from(board.states, (state, index) => (board.magnetic[index] ? 'magnetic' : words[state] || String(state)));
+  });
+  assert.deepEqual(heardBoard, drawn);
+  assert.deepEqual((await accessibilityTree()).filter((node) => axValue(node.role) === 'gridcell')
+    .map((node) => axValue(node.name)), heardBoard);
+  assert.equal(heardBoard.filter((shows) => shows === '0').length, 1);
+
   // The status line says a line that changed, not the whole line again.
   assert.deepEqual(await page.evaluate(() => {
     const status = document.getElementById('status');
