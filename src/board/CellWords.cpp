@@ -3,6 +3,8 @@
 
 #include "board/Cells.h"
 
+#include "platform/WordWriter.h"
+
 #include <array>
 
 namespace delvaro {
@@ -27,103 +29,132 @@ constexpr std::array<Direction, 8> kDirections = {{
     {"up left", -1, -1},
 }};
 
+constexpr std::array<std::string_view, 10> kDigits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+// Room for any line of cells: per cell at most "36 to 36: question mark, ".
+constexpr std::size_t kLineRoom = 16 + kMostLineCells * 28;
+
+bool isCount(std::string_view shows) {
+    return !shows.empty() && shows[0] >= '0' && shows[0] <= '9';
+}
+
+void writeRuns(WordWriter& words, std::string_view unit, std::span<const std::string_view> shows) {
+    std::size_t first = 0;
+    while (first < shows.size()) {
+        std::size_t last = first;
+        while (last + 1 < shows.size() && shows[last + 1] == shows[first]) ++last;
+        const bool firstItem = first == 0;
+        if (!firstItem) words.add(", ");
+        if (last == first) {
+            if (firstItem) words.add(unit).add(' ');
+            words.add(static_cast<long>(first + 1)).add(": ").add(shows[first]);
+        } else {
+            if (firstItem) words.add(unit).add("s ");
+            // A run of counts takes a colon, so that its last number and its count do not run together.
+            words.add(static_cast<long>(first + 1)).add(" to ").add(static_cast<long>(last + 1));
+            words.add(isCount(shows[first]) ? ": " : " ").add(shows[first]);
+        }
+        first = last + 1;
+    }
+}
+
 std::string lineWords(std::string_view name, int number, std::string_view unit,
-                      const std::vector<std::string>& shows) {
-    return std::string(name) + " " + std::to_string(number) + ": " + cellRunWords(unit, shows);
+                      std::span<const std::string_view> shows) {
+    WordWriter words(kLineRoom);
+    words.add(name).add(' ').add(number).add(": ");
+    writeRuns(words, unit, shows);
+    return words.take();
 }
 
 } // namespace
 
-std::string cellWords(float cellState, bool showsMagnetic) {
+std::string_view cellWords(float cellState, bool showsMagnetic) {
     if (showsMagnetic) return "magnetic";
     if (cellState == CellState::Marked) return "marked";
     if (cellState == CellState::Queried) return "question mark";
     if (cellState == CellState::Covered) return "covered";
     if (cellState == CellState::Exploded) return "exploded";
     // A count shows as the digit the cell holds.
-    return std::string(1, countCharacter(static_cast<int>(cellState)));
+    return kDigits[static_cast<std::size_t>(countCharacter(static_cast<int>(cellState)) - '0')];
 }
 
-std::string cellWords(const BoardView& board, int row, int column) {
+std::string_view cellWords(const BoardView& board, int row, int column) {
     const auto index = static_cast<std::size_t>((row - 1) * board.columns + (column - 1));
     return cellWords(static_cast<float>(board.states[index]), board.magnetic[index]);
 }
 
 std::string placeWords(BoardCell cell, std::string_view shows) {
-    return std::string(shows) + ", row " + std::to_string(cell.row) + ", column " +
-           std::to_string(cell.column);
+    WordWriter words(64);
+    words.add(shows)
+        .add(", row ")
+        .add(static_cast<int>(cell.row))
+        .add(", column ")
+        .add(static_cast<int>(cell.column));
+    return words.take();
 }
 
 std::string columnMoveWords(std::string_view shows, int column) {
-    return std::string(shows) + ", column " + std::to_string(column);
+    WordWriter words(48);
+    words.add(shows).add(", column ").add(column);
+    return words.take();
 }
 
 std::string rowMoveWords(std::string_view shows, int row) {
-    return std::string(shows) + ", row " + std::to_string(row);
+    WordWriter words(48);
+    words.add(shows).add(", row ").add(row);
+    return words.take();
 }
 
-std::string cellRunWords(std::string_view unit, const std::vector<std::string>& shows) {
-    std::string words;
-    std::size_t first = 0;
-    while (first < shows.size()) {
-        std::size_t last = first;
-        while (last + 1 < shows.size() && shows[last + 1] == shows[first]) ++last;
-        if (!words.empty()) words += ", ";
-        const std::string from = std::to_string(first + 1);
-        if (last == first) {
-            if (words.empty()) words += std::string(unit) + " ";
-            words += from + ": " + shows[first];
-        } else {
-            if (words.empty()) words += std::string(unit) + "s ";
-            // A run of counts takes a colon, so that its last number and its count do not run together.
-            const bool count = !shows[first].empty() && shows[first][0] >= '0' && shows[first][0] <= '9';
-            words += from + " to " + std::to_string(last + 1) + (count ? ": " : " ") + shows[first];
-        }
-        first = last + 1;
-    }
-    return words;
+std::string cellRunWords(std::string_view unit, std::span<const std::string_view> shows) {
+    WordWriter words(kLineRoom);
+    writeRuns(words, unit, shows);
+    return words.take();
 }
 
 std::string neighbourWords(const BoardView& board) {
-    std::string words;
+    WordWriter words(256);
     for (const Direction& direction : kDirections) {
         const int row = board.cursorRow + direction.rowStep;
         const int column = board.cursorColumn + direction.columnStep;
         const bool onBoard = row >= 1 && row <= board.rows && column >= 1 && column <= board.columns;
-        if (!words.empty()) words += ", ";
-        words += std::string(direction.name) + ": " + (onBoard ? cellWords(board, row, column) : "edge");
+        if (!words.empty()) words.add(", ");
+        words.add(direction.name).add(": ").add(onBoard ? cellWords(board, row, column) : "edge");
     }
-    return words;
+    return words.take();
 }
 
 std::string cursorRowWords(const BoardView& board) {
-    std::vector<std::string> shows;
-    for (int column = 1; column <= board.columns; ++column)
-        shows.push_back(cellWords(board, board.cursorRow, column));
-    return lineWords("Row", board.cursorRow, "column", shows);
+    std::array<std::string_view, kMostLineCells> shows{};
+    const auto count = static_cast<std::size_t>(board.columns);
+    for (std::size_t column = 0; column < count; ++column) {
+        shows[column] = cellWords(board, board.cursorRow, static_cast<int>(column + 1));
+    }
+    return lineWords("Row", board.cursorRow, "column", std::span(shows.data(), count));
 }
 
 std::string cursorColumnWords(const BoardView& board) {
-    std::vector<std::string> shows;
-    for (int row = 1; row <= board.rows; ++row) shows.push_back(cellWords(board, row, board.cursorColumn));
-    return lineWords("Column", board.cursorColumn, "row", shows);
+    std::array<std::string_view, kMostLineCells> shows{};
+    const auto count = static_cast<std::size_t>(board.rows);
+    for (std::size_t row = 0; row < count; ++row) {
+        shows[row] = cellWords(board, static_cast<int>(row + 1), board.cursorColumn);
+    }
+    return lineWords("Column", board.cursorColumn, "row", std::span(shows.data(), count));
 }
 
 std::string boardSizeWords(std::int16_t boardRows, std::int16_t boardCols) {
-    return "Board of " + std::to_string(boardRows) + " rows by " + std::to_string(boardCols) + " columns";
+    WordWriter words(48);
+    words.add("Board of ")
+        .add(static_cast<int>(boardRows))
+        .add(" rows by ")
+        .add(static_cast<int>(boardCols))
+        .add(" columns");
+    return words.take();
 }
 
 std::string countWords(long count, std::string_view singular, std::string_view plural) {
-    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
-}
-
-std::string listWords(const std::vector<int>& numbers) {
-    std::string words;
-    for (std::size_t index = 0; index < numbers.size(); ++index) {
-        if (index > 0) words += index + 1 == numbers.size() ? " and " : ", ";
-        words += std::to_string(numbers[index]);
-    }
-    return words;
+    WordWriter words(24 + plural.size());
+    words.add(count).add(' ').add(count == 1 ? singular : plural);
+    return words.take();
 }
 
 } // namespace delvaro

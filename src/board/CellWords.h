@@ -9,17 +9,17 @@
 #include "platform/Backend.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace delvaro {
 
 // What a cell shows during play: "covered", its count ("0" to "8"), "marked", "question mark",
 // "exploded", or "magnetic" where Magnetic Detection left its M.
-std::string cellWords(float cellState, bool showsMagnetic);
+std::string_view cellWords(float cellState, bool showsMagnetic);
 // The same for a cell of the board as the player sees it.
-std::string cellWords(const BoardView& board, int row, int column);
+std::string_view cellWords(const BoardView& board, int row, int column);
 
 // "covered, row 3, column 5".
 std::string placeWords(BoardCell cell, std::string_view shows);
@@ -31,7 +31,9 @@ std::string rowMoveWords(std::string_view shows, int row);
 // A line of cells by what each shows, numbered from 1, runs of the same squeezed into one: with the unit
 // "column", "columns 1 to 4 covered, 5: 1, 6: marked, 7 to 12 covered". The unit comes with the first
 // item only.
-std::string cellRunWords(std::string_view unit, const std::vector<std::string>& shows);
+std::string cellRunWords(std::string_view unit, std::span<const std::string_view> shows);
+// The most cells in a line of the board, which cellRunWords takes.
+inline constexpr std::size_t kMostLineCells = 36;
 
 // The eight neighbours of the cursor's cell, clockwise from the one above it, "edge" beyond the board:
 // "up: 2, up right: covered, right: marked, down right: 0, down: 1, down left: edge, left: edge,
@@ -47,8 +49,5 @@ std::string boardSizeWords(std::int16_t boardRows, std::int16_t boardCols);
 
 // "1 mine" or "3 mines": a count of things, with its noun in the singular for one.
 std::string countWords(long count, std::string_view singular, std::string_view plural);
-
-// "2", "2 and 5", "2, 5 and 9".
-std::string listWords(const std::vector<int>& numbers);
 
 } // namespace delvaro

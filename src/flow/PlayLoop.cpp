@@ -33,7 +33,7 @@ BoardCell cursorCell(const ProgramState& state) {
     return cellAt(cursorCentre(state));
 }
 
-std::string cursorCellWords(const ProgramState& state) {
+std::string_view cursorCellWords(const ProgramState& state) {
     const BoardCell cell = cursorCell(state);
     const bool magnetic =
         state.magneticShown[static_cast<std::size_t>(cell.row)][static_cast<std::size_t>(cell.column)];

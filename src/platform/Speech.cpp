@@ -1,6 +1,8 @@
 // The game's speech: printed lines gathered and said as they end, the game's own words, the repeat key.
 #include "platform/Speech.h"
 
+#include "platform/WordWriter.h"
+
 #include <array>
 #include <cstddef>
 
@@ -105,35 +107,32 @@ std::string spokenLine(std::string_view codePage437Text) {
     }
     words.resize(length);
     if (words.find('-') == std::string::npos && words.find("[?]") == std::string::npos) return words;
-    std::string sayable;
-    sayable.reserve(words.size() + 16);
-    for (std::size_t at = 0; at < words.size();) {
-        if (words.compare(at, 3, "[?]") == 0) {
-            sayable += "question mark";
-            at += 3;
-        } else {
-            sayable += words[at++];
-        }
-    }
-    return figureWords(sayable);
+    return figureWords(words);
 }
 
 std::string figureWords(std::string_view text) {
     const auto isDigit = [](char character) { return character >= '0' && character <= '9'; };
-    std::string words;
-    words.reserve(text.size() + 8);
+    std::size_t marks = 0;
+    for (const char character : text) marks += character == '-' || character == '[' ? 1 : 0;
+    // "-" becomes " minus " and "[?]" "question mark": neither grows by more than 10 bytes.
+    WordWriter words(text.size() + 10 * marks);
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char character = text[at];
+        if (text.substr(at, 3) == "[?]") {
+            words.add("question mark");
+            at += 2;
+            continue;
+        }
         const bool beforeFigure = at + 1 < text.size() && (isDigit(text[at + 1]) || text[at + 1] == '.');
         const bool afterFigure = at > 0 && isDigit(text[at - 1]);
         if (character != '-' || !beforeFigure || afterFigure) {
-            words += character;
+            words.add(character);
             continue;
         }
-        if (!words.empty() && words.back() != ' ') words += ' ';
-        words += "minus ";
+        if (at > 0 && text[at - 1] != ' ') words.add(' ');
+        words.add("minus ");
     }
-    return words;
+    return words.take();
 }
 
 std::string characterWords(char typed) {

@@ -24,7 +24,8 @@ std::string utf8FromCodePage437(std::string_view text);
 std::string spokenLine(std::string_view codePage437Text);
 
 // Text with its signs said as figures: a "-" before a digit, not between two figures, is "minus", a word of
-// its own: "Score-1" is "Score minus 1", "-20000" is "minus 20000", "3-4" stays.
+// its own: "Score-1" is "Score minus 1", "-20000" is "minus 20000", "3-4" stays. The help's "[?]" is
+// "question mark".
 std::string figureWords(std::string_view text);
 
 // One character typed at a prompt, as a screen reader says it when echoed: letters and digits as they

@@ -3,7 +3,9 @@
 
 #include "board/CellWords.h"
 
-#include <vector>
+#include "platform/WordWriter.h"
+
+#include <array>
 
 namespace delvaro {
 
@@ -20,13 +22,17 @@ Finding findingAt(const Minefield& field, int row, int column) {
     return Finding::Missed;
 }
 
-// "marked at column 2", "missed at columns 4 and 6": empty when there are none.
-std::string findingWords(std::string_view singular, std::string_view plural,
-                         const std::vector<int>& columns) {
-    if (columns.empty()) return {};
-    const bool one = columns.size() == 1;
-    return std::string(one ? singular : plural) + (one ? " at column " : " at columns ") + listWords(columns);
-}
+// The columns of one row that hold one kind of finding, in order.
+struct Columns {
+    std::array<int, kMostLineCells> at{};
+    std::size_t count = 0;
+    void add(int column) noexcept {
+        if (count < at.size()) at[count++] = column;
+    }
+};
+
+// Room for a row of the layout's words: every column named once, with the four kinds' names.
+constexpr std::size_t kRowRoom = 128 + kMostLineCells * 8;
 
 } // namespace
 
@@ -45,45 +51,55 @@ std::string mineLayoutWords(const Minefield& field) {
             if (finding == Finding::Queried) ++queried;
         }
     }
-    std::string words = countWords(mines, "mine", "mines") + ": " + std::to_string(marked) + " marked, " +
-                        std::to_string(queried) + " with a question mark, " +
-                        std::to_string(mines - marked - queried) + " missed";
-    if (wrong > 0) words += "; " + countWords(wrong, "wrong mark", "wrong marks");
-    return words;
+    WordWriter words(160);
+    words.add(mines).add(mines == 1 ? " mine: " : " mines: ").add(marked).add(" marked, ").add(queried);
+    words.add(" with a question mark, ").add(mines - marked - queried).add(" missed");
+    if (wrong > 0) words.add("; ").add(wrong).add(wrong == 1 ? " wrong mark" : " wrong marks");
+    return words.take();
 }
 
 std::string mineRowWords(const Minefield& field, int row) {
-    std::vector<int> marked;
-    std::vector<int> queried;
-    std::vector<int> missed;
-    std::vector<int> wrong;
+    Columns marked;
+    Columns queried;
+    Columns missed;
+    Columns wrong;
     for (int column = 1; column <= field.boardCols; ++column) {
         switch (findingAt(field, row, column)) {
         case Finding::Marked:
-            marked.push_back(column);
+            marked.add(column);
             break;
         case Finding::Queried:
-            queried.push_back(column);
+            queried.add(column);
             break;
         case Finding::Missed:
-            missed.push_back(column);
+            missed.add(column);
             break;
         case Finding::WrongMark:
-            wrong.push_back(column);
+            wrong.add(column);
             break;
         case Finding::None:
             break;
         }
     }
-    std::string words;
-    for (const std::string& part :
-         {findingWords("marked", "marked", marked), findingWords("question mark", "question marks", queried),
-          findingWords("missed", "missed", missed), findingWords("wrong mark", "wrong marks", wrong)}) {
-        if (part.empty()) continue;
-        words += words.empty() ? "Row " + std::to_string(row) + ": " : "; ";
-        words += part;
-    }
-    return words;
+    if (marked.count + queried.count + missed.count + wrong.count == 0) return {};
+    WordWriter words(kRowRoom);
+    words.add("Row ").add(row).add(": ");
+    const std::size_t start = words.size();
+    const auto finding = [&](std::string_view singular, std::string_view plural, const Columns& columns) {
+        if (columns.count == 0) return;
+        if (words.size() > start) words.add("; ");
+        const bool one = columns.count == 1;
+        words.add(one ? singular : plural).add(one ? " at column " : " at columns ");
+        for (std::size_t index = 0; index < columns.count; ++index) {
+            if (index > 0) words.add(index + 1 == columns.count ? " and " : ", ");
+            words.add(columns.at[index]);
+        }
+    };
+    finding("marked", "marked", marked);
+    finding("question mark", "question marks", queried);
+    finding("missed", "missed", missed);
+    finding("wrong mark", "wrong marks", wrong);
+    return words.take();
 }
 
 std::string playerBoardWords(const Minefield& field) {
@@ -91,7 +107,7 @@ std::string playerBoardWords(const Minefield& field) {
     long marked = 0;
     long queried = 0;
     long covered = 0;
-    std::string exploded;
+    BoardCell exploded{0, 0};
     for (std::int16_t row = 1; row <= field.boardRows; ++row) {
         for (std::int16_t column = 1; column <= field.boardCols; ++column) {
             const float state = field.state(row, column);
@@ -102,22 +118,31 @@ std::string playerBoardWords(const Minefield& field) {
             } else if (state == CellState::Covered) {
                 ++covered;
             } else if (state == CellState::Exploded) {
-                exploded = ", exploded at row " + std::to_string(row) + ", column " + std::to_string(column);
+                exploded = {row, column};
             } else {
                 ++uncovered;
             }
         }
     }
-    return std::to_string(uncovered) + " uncovered, " + std::to_string(marked) + " marked, " +
-           countWords(queried, "question mark", "question marks") + ", " + std::to_string(covered) +
-           " covered" + exploded;
+    WordWriter words(160);
+    words.add(uncovered).add(" uncovered, ").add(marked).add(" marked, ").add(queried);
+    words.add(queried == 1 ? " question mark, " : " question marks, ").add(covered).add(" covered");
+    if (exploded.row > 0) {
+        words.add(", exploded at row ").add(static_cast<int>(exploded.row)).add(", column ");
+        words.add(static_cast<int>(exploded.column));
+    }
+    return words.take();
 }
 
 std::string playerRowWords(const Minefield& field, int row) {
-    std::vector<std::string> shows;
-    for (int column = 1; column <= field.boardCols; ++column)
-        shows.push_back(cellWords(field.state(row, column), false));
-    return "Row " + std::to_string(row) + ": " + cellRunWords("column", shows);
+    std::array<std::string_view, kMostLineCells> shows{};
+    const auto count = static_cast<std::size_t>(field.boardCols);
+    for (std::size_t column = 0; column < count; ++column) {
+        shows[column] = cellWords(field.state(row, static_cast<int>(column + 1)), false);
+    }
+    WordWriter words(16 + kMostLineCells * 28);
+    words.add("Row ").add(row).add(": ").add(cellRunWords("column", std::span(shows.data(), count)));
+    return words.take();
 }
 
 } // namespace delvaro

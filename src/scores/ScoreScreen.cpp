@@ -2,7 +2,7 @@
 #include "scores/ScoreScreen.h"
 
 #include "platform/NumberText.h"
-#include "platform/Speech.h"
+#include "platform/WordWriter.h"
 
 #include <cstdint>
 
@@ -21,20 +21,40 @@ float wholePart(float value) {
     return whole == 0 ? 0.0f : whole; // no "-0" on the screen
 }
 
-// "0 wins", "1 loss", "minus 3 seconds": a figure as the screen shows it, with its noun.
-std::string figureCountWords(float value, std::string_view singular, std::string_view plural) {
-    return figureWords(singleDigits(value)) + " " + std::string(value == 1 ? singular : plural);
+// A figure as the screen shows it, its sign said as "minus".
+void writeFigure(WordWriter& words, float value) {
+    const std::string digits = singleDigits(value);
+    std::string_view figure = digits;
+    if (!figure.empty() && figure.front() == '-') {
+        words.add("minus ");
+        figure.remove_prefix(1);
+    }
+    words.add(figure);
+}
+
+// "0 wins", "1 loss", "minus 3 seconds": a figure with its noun.
+void writeCount(WordWriter& words, float value, std::string_view singular, std::string_view plural) {
+    writeFigure(words, value);
+    words.add(' ').add(value == 1 ? singular : plural);
 }
 
 } // namespace
 
 std::string scoreRowWords(int number, const ScoreEntry& entry) {
-    return std::to_string(number) + ", " + entry.NAME + ": " + figureCountWords(entry.WIN, "win", "wins") +
-           ", " + figureCountWords(entry.LOSS, "loss", "losses") + ", found " +
-           figureWords(singleDigits(entry.FOUND)) + ", " +
-           figureCountWords(wholePart(entry.TIME), "second", "seconds") + ", points " +
-           figureWords(singleDigits(wholePart(entry.POINTS))) + ", rating " +
-           figureWords(singleDigits(wholePart(entry.AVG)));
+    WordWriter words(160 + entry.NAME.size());
+    words.add(number).add(", ").add(entry.NAME).add(": ");
+    writeCount(words, entry.WIN, "win", "wins");
+    words.add(", ");
+    writeCount(words, entry.LOSS, "loss", "losses");
+    words.add(", found ");
+    writeFigure(words, entry.FOUND);
+    words.add(", ");
+    writeCount(words, wholePart(entry.TIME), "second", "seconds");
+    words.add(", points ");
+    writeFigure(words, wholePart(entry.POINTS));
+    words.add(", rating ");
+    writeFigure(words, wholePart(entry.AVG));
+    return words.take();
 }
 
 void showScoreTable(Screen& screen, const ScoreTable& table) {

@@ -69,14 +69,11 @@ TEST(CellWords, WhatTheCellShowsComesFirstThenOnlyThePlaceThatChanged) {
     EXPECT_EQ(countWords(0, "use", "uses"), "0 uses");
     EXPECT_EQ(countWords(1, "use", "uses"), "1 use");
     EXPECT_EQ(countWords(2, "use", "uses"), "2 uses");
-    EXPECT_EQ(listWords({2}), "2");
-    EXPECT_EQ(listWords({2, 5}), "2 and 5");
-    EXPECT_EQ(listWords({2, 5, 9}), "2, 5 and 9");
 }
 
 TEST(CellWords, ALineOfCellsWithItsRunsSqueezed) {
     const struct {
-        std::vector<std::string> shows;
+        std::vector<std::string_view> shows;
         std::string words;
     } cases[] = {
         {{"covered"}, "column 1: covered"},
@@ -89,7 +86,8 @@ TEST(CellWords, ALineOfCellsWithItsRunsSqueezed) {
     };
     for (const auto& entry : cases)
         EXPECT_EQ(cellRunWords("column", entry.shows), entry.words) << entry.words;
-    EXPECT_EQ(cellRunWords("row", {"covered", "covered"}), "rows 1 to 2 covered");
+    const std::vector<std::string_view> column = {"covered", "covered"};
+    EXPECT_EQ(cellRunWords("row", column), "rows 1 to 2 covered");
 }
 
 TEST(CellWords, TheNeighboursClockwiseFromAboveWithTheEdgesBeyondTheBoard) {
