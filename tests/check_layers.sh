@@ -41,7 +41,7 @@ for library in platform minefield board results scores flow; do
 done
 may[tests/sdl]="platform/sdl platform support"
 may[tests/web]="platform/web platform support"
-may[tests/speechd]="platform/speechd platform support"
+may[tests/speechd]="platform/speechd flow scores results outcome board minefield platform support"
 # A replay is a whole session: its tests run the whole program.
 may[tests/replay]="platform/replay flow scores results outcome board minefield platform support"
 may[tests/app]="app support"

@@ -17,8 +17,6 @@ namespace delvaro {
 
 namespace {
 
-constexpr int kMagneticLimit = 3;
-
 // A whole text row of blanks.
 constexpr auto kBlankRow = [] {
     std::array<char, kTextColumns> row{};
@@ -44,9 +42,10 @@ float mineUnderCursor(const ProgramState& state) {
     return state.minefield.mine(state.cursorRow, state.cursorCol);
 }
 
-// A command's answer cuts off the place still being said: the player pressed a key after hearing enough.
+// A command's answer: the key that ran the command cut off what was still being said, so the answer
+// follows only what the same key said before it (Shift+M's new place).
 void sayAnswer(Game& game, std::string_view words) {
-    game.console.speech().say(words, SpeechKind::Interrupting);
+    game.console.speech().say(words, SpeechKind::Queued);
 }
 
 } // namespace
@@ -130,7 +129,8 @@ GameEnd finishGame(Game& game) {
 void loseGame(Game& game) {
     ProgramState& state = game.state;
     Screen& screen = game.screen();
-    sayAnswer(game, explosionWords({state.cursorRow, state.cursorCol}));
+    // The explosion cuts off everything, whatever led to it.
+    game.console.speech().say(explosionWords({state.cursorRow, state.cursorCol}), SpeechKind::Interrupting);
     game.console.beep();
     state.blastX = static_cast<float>(state.cursorX);
     state.blastY = state.cursorY;

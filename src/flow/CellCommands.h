@@ -7,6 +7,9 @@
 
 namespace delvaro {
 
+// Magnetic Detection's uses in one game.
+inline constexpr int kMagneticLimit = 3;
+
 // Enter: uncovers the cell and shows its count. On a mine it changes nothing and reports the loss, which
 // loseGame then plays out; on a marked cell it does nothing.
 std::optional<GameEnd> revealCell(Game& game);

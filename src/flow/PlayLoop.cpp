@@ -12,6 +12,7 @@
 #include "platform/NumberText.h"
 #include "platform/TextLayout.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace delvaro {
@@ -28,6 +29,17 @@ PixelPoint cursorCentre(const ProgramState& state) {
     return {state.cursorX, roundHalfEven(state.cursorY)};
 }
 
+BoardCell cursorCell(const ProgramState& state) {
+    return cellAt(cursorCentre(state));
+}
+
+std::string_view cursorCellWords(const ProgramState& state) {
+    const BoardCell cell = cursorCell(state);
+    const bool magnetic =
+        state.magneticShown[static_cast<std::size_t>(cell.row)][static_cast<std::size_t>(cell.column)];
+    return cellWords(state.minefield.state(cell.row, cell.column), magnetic);
+}
+
 // The cursor is the cover sprite XORed over the cell: drawing and erasing are the same put.
 void toggleCursor(Game& game) {
     const PixelPoint corner = spriteCorner(cursorCentre(game.state));
@@ -40,6 +52,60 @@ int codeOf(char character) {
 
 bool isArrowCode(int code) {
     return code == kUpCode || code == kDownCode || code == kLeftCode || code == kRightCode;
+}
+
+Edge edgeOf(int arrowCode) {
+    switch (arrowCode) {
+    case kUpCode:
+        return Edge::Top;
+    case kDownCode:
+        return Edge::Bottom;
+    case kLeftCode:
+        return Edge::Left;
+    default:
+        return Edge::Right;
+    }
+}
+
+bool isQueryKey(std::string_view key) {
+    return key == kRepeatKey || key == kNeighboursKey || key == kRowKey || key == kColumnKey ||
+           key == kSummaryKey;
+}
+
+// Every key the play loop acts on: an arrow's code last (the shifted letters H, P, K and M too), a query
+// key, or a command's key. Any other key does nothing, and says nothing.
+bool isActedOn(std::string_view key) {
+    if (key.empty()) return false;
+    if (isArrowCode(static_cast<unsigned char>(key.back())) || isQueryKey(key)) return true;
+    if (static_cast<unsigned char>(key.front()) == kEnterCode) return true;
+    return key == "h" || key == "H" || key == "x" || key == "X" || key == "?" || key == "m" || key == "M" ||
+           key == "f" || key == "F" || key == "q";
+}
+
+// The new place after an arrow: only what changed of it, or at an edge which edge and the whole place.
+std::string movedPlaceWords(const ProgramState& state, int arrowCode, bool moved) {
+    const BoardCell cell = cursorCell(state);
+    if (!moved) return edgeWords(edgeOf(arrowCode), cursorPlaceWords(state));
+    if (arrowCode == kLeftCode || arrowCode == kRightCode)
+        return columnMoveWords(cursorCellWords(state), cell.column);
+    return rowMoveWords(cursorCellWords(state), cell.row);
+}
+
+// The query keys: each reads the board as the player sees it, and changes nothing.
+void answerQuery(Game& game, std::string_view key) {
+    Speech& speech = game.console.speech();
+    const ProgramState& state = game.state;
+    if (key == kRepeatKey) {
+        speech.repeat(cursorPlaceWords(state));
+        return;
+    }
+    const BoardView board = boardView(state);
+    if (key == kNeighboursKey) speech.say(neighbourWords(board), SpeechKind::Queued);
+    if (key == kRowKey) speech.say(cursorRowWords(board), SpeechKind::Queued);
+    if (key == kColumnKey) speech.say(cursorColumnWords(board), SpeechKind::Queued);
+    if (key == kSummaryKey) {
+        speech.say(summaryWords(playFigures(state, game.console.clockSeconds())), SpeechKind::Queued);
+    }
 }
 
 } // namespace
@@ -80,10 +146,29 @@ void moveCursor(Game& game, int keyCode) {
 }
 
 std::string cursorPlaceWords(const ProgramState& state) {
-    const BoardCell cell = cellAt(cursorCentre(state));
-    const bool magnetic =
-        state.magneticShown[static_cast<std::size_t>(cell.row)][static_cast<std::size_t>(cell.column)];
-    return placeWords(cell, cellWords(state.minefield.state(cell.row, cell.column), magnetic));
+    return placeWords(cursorCell(state), cursorCellWords(state));
+}
+
+PlayFigures playFigures(const ProgramState& state, float clockSeconds) {
+    PlayFigures figures;
+    figures.score = state.outcome.score;
+    const Minefield& field = state.minefield;
+    for (int row = 1; row <= field.boardRows; ++row) {
+        for (int column = 1; column <= field.boardCols; ++column) {
+            const float cell = field.state(row, column);
+            if (cell == CellState::Marked) ++figures.marked;
+            if (cell == CellState::Queried) ++figures.queried;
+            if (cell == CellState::Covered) ++figures.covered;
+        }
+    }
+    figures.magneticUsesLeft = std::max(0, kMagneticLimit - static_cast<int>(state.magneticUses));
+    figures.rows = field.boardRows;
+    figures.columns = field.boardCols;
+    // The clock runs from midnight: a game played across it goes on counting.
+    float played = clockSeconds - state.outcome.startTime;
+    if (played < 0) played += 86400.0f;
+    figures.secondsPlayed = static_cast<long>(played);
+    return figures;
 }
 
 BoardView boardView(const ProgramState& state) {
@@ -144,6 +229,7 @@ void beginPlay(Game& game) {
     placeCursorAtStart(game);
     coverAllCells(field);
     game.console.speech().sayPlace(cursorPlaceWords(state), SpeechKind::Queued);
+    game.console.speech().sayOnce(kQueryKeysWords, SpeechKind::Queued);
     state.outcome.startTime = game.console.clockSeconds();
     screen.locateText(kHelpLineAt);
     screen.printItem("Press [H] for Help", Separator::Stay);
@@ -158,19 +244,26 @@ std::optional<GameEnd> handleKey(Game& game) {
     // H, P, K and M carry the codes of the arrows and move the cursor as well. The commands' keys differ,
     // so one key runs at most one command.
     const int lastCode = codeOf(key.back());
+    Speech& speech = game.console.speech();
+    // A key the game acts on cuts off whatever is still being said; all it says itself follows in order,
+    // so that Shift+M's new place is heard before its count.
+    if (isActedOn(key)) speech.cutOffNext();
     const PixelPoint before = cursorCentre(state);
     if (lastCode == kUpCode) moveCursor(game, kUpCode);
     if (lastCode == kDownCode) moveCursor(game, kDownCode);
     if (lastCode == kLeftCode) moveCursor(game, kLeftCode);
     if (lastCode == kRightCode) moveCursor(game, kRightCode);
     if (isArrowCode(lastCode)) {
-        const std::string place = cursorPlaceWords(state);
-        const bool moved = cursorCentre(state) != before;
-        game.console.speech().sayPlace(moved ? place : edgeWords(place), SpeechKind::Interrupting);
+        speech.sayPlace(movedPlaceWords(state, lastCode, cursorCentre(state) != before), SpeechKind::Queued);
     }
-    // The repeat key changes nothing on the screen.
-    if (key == kRepeatKey) game.console.speech().repeat(cursorPlaceWords(state));
-    if (key == "h" || key == "H") showHelp(game.console);
+    // The query keys change nothing on the screen.
+    if (isQueryKey(key)) answerQuery(game, key);
+    if (key == "h" || key == "H") {
+        showHelp(game.console);
+        // Enter closed the help: its words are gone with it, and the place is said again over them.
+        speech.forgetLastWords();
+        speech.sayPlace(cursorPlaceWords(state), SpeechKind::Queued);
+    }
     if (codeOf(key.front()) == kEnterCode) end = revealCell(game);
     if (key == "x" || key == "X") markCell(game);
     if (key == "?") queryCell(game);

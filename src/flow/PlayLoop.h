@@ -2,6 +2,7 @@
 #pragma once
 
 #include "flow/Game.h"
+#include "flow/PlayWords.h"
 
 #include <optional>
 #include <string>
@@ -19,8 +20,11 @@ std::optional<GameEnd> handleKey(Game& game);
 // The cell under the cursor into cursorRow and cursorCol, and the text cursor to the cell's text position.
 void locateCursorCell(Game& game);
 void showScore(Game& game);
-// The cursor's place and what its cell shows, in words ("Row 3, column 5: covered").
+// What the cursor's cell shows and its place, in words ("covered, row 3, column 5").
 std::string cursorPlaceWords(const ProgramState& state);
+
+// The figures F6 says, with the clock as it reads now.
+PlayFigures playFigures(const ProgramState& state, float clockSeconds);
 // The board as the player sees it now, with the cursor's cell, for the backend (Backend::showBoard).
 BoardView boardView(const ProgramState& state);
 // Moves the cursor by the code of the last character of a key (72 up, 80 down, 75 left, 77 right).

@@ -90,6 +90,13 @@ bool Screen::setTextTold(bool told) {
     return before;
 }
 
+void Screen::tellLine(std::string_view text) {
+    if (listener_.listener == nullptr || !listener_.told) return;
+    listener_.listener->lineEnded();
+    listener_.listener->textPrinted(text);
+    listener_.listener->lineEnded();
+}
+
 void Screen::tellLineEnded() {
     if (listener_.listener != nullptr && listener_.told) listener_.listener->lineEnded();
 }

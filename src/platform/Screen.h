@@ -128,6 +128,9 @@ class Screen {
     // Whether printed text is told at all; the board's characters are said by the board's own words.
     // Returns the setting before.
     bool setTextTold(bool told);
+    // Tells the listener, as a line of its own, words that stand for text printed untold (a table's row
+    // heard with its headings). Prints nothing.
+    void tellLine(std::string_view text);
 
   private:
     void printText(std::string_view text, Separator separator);

@@ -1,6 +1,8 @@
 // The game's speech: printed lines gathered and said as they end, the game's own words, the repeat key.
 #include "platform/Speech.h"
 
+#include "platform/WordWriter.h"
+
 #include <array>
 #include <cstddef>
 
@@ -104,7 +106,33 @@ std::string spokenLine(std::string_view codePage437Text) {
         words[length++] = character;
     }
     words.resize(length);
-    return words;
+    if (words.find('-') == std::string::npos && words.find("[?]") == std::string::npos) return words;
+    return figureWords(words);
+}
+
+std::string figureWords(std::string_view text) {
+    const auto isDigit = [](char character) { return character >= '0' && character <= '9'; };
+    std::size_t marks = 0;
+    for (const char character : text) marks += character == '-' || character == '[' ? 1 : 0;
+    // "-" becomes " minus " and "[?]" "question mark": neither grows by more than 10 bytes.
+    WordWriter words(text.size() + 10 * marks);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char character = text[at];
+        if (text.substr(at, 3) == "[?]") {
+            words.add("question mark");
+            at += 2;
+            continue;
+        }
+        const bool beforeFigure = at + 1 < text.size() && (isDigit(text[at + 1]) || text[at + 1] == '.');
+        const bool afterFigure = at > 0 && isDigit(text[at - 1]);
+        if (character != '-' || !beforeFigure || afterFigure) {
+            words.add(character);
+            continue;
+        }
+        if (at > 0 && text[at - 1] != ' ') words.add(' ');
+        words.add("minus ");
+    }
+    return words.take();
 }
 
 std::string characterWords(char typed) {
@@ -135,6 +163,14 @@ void Speech::say(std::string_view words, SpeechKind kind) {
 void Speech::sayPlace(std::string_view words, SpeechKind kind) {
     lineEnded();
     deliver(std::string(words), kind);
+}
+
+void Speech::sayOnce(std::string_view words, SpeechKind kind) {
+    for (const std::string& said : saidOnce_) {
+        if (said == words) return;
+    }
+    saidOnce_.emplace_back(words);
+    say(words, kind);
 }
 
 void Speech::sayTyped(char typed) {

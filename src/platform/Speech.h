@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace delvaro {
 
@@ -18,8 +19,14 @@ inline constexpr std::string_view kRepeatKey{"\0<", 2};
 // lines never hold, become blanks.
 std::string utf8FromCodePage437(std::string_view text);
 
-// A printed line in words: its blanks run together into one, none before or after.
+// A printed line in words: its blanks run together into one, none before or after, its figures said as
+// figures (figureWords) and the help's "[?]" as "question mark", which a voice would skip.
 std::string spokenLine(std::string_view codePage437Text);
+
+// Text with its signs said as figures: a "-" before a digit, not between two figures, is "minus", a word of
+// its own: "Score-1" is "Score minus 1", "-20000" is "minus 20000", "3-4" stays. The help's "[?]" is
+// "question mark".
+std::string figureWords(std::string_view text);
 
 // One character typed at a prompt, as a screen reader says it when echoed: letters and digits as they
 // are, a blank as "space", punctuation by its name.
@@ -42,6 +49,10 @@ class Speech final : public PrintedTextListener {
     void sayTyped(char typed);
     void sayErased(char erased);
     void sayLineErased();
+    // Words said only the first time they are given in the program's run (a hint at the first game).
+    void sayOnce(std::string_view words, SpeechKind kind);
+    // What was said last belongs to a screen that is gone: the repeat key no longer says it.
+    void forgetLastWords() { lastWords_.clear(); }
     // The player answered a prompt: whatever the game says next cuts off what is still being said, as a
     // screen reader stops reading at a key.
     void cutOffNext() { cutOffNext_ = true; }
@@ -59,6 +70,7 @@ class Speech final : public PrintedTextListener {
     std::string printedLine_;
     std::string lastWords_;
     bool cutOffNext_ = false;
+    std::vector<std::string> saidOnce_;
 };
 
 } // namespace delvaro

@@ -39,6 +39,9 @@ void showPlayerView(Console& console, const ReviewBoard& board) {
     console.speech().say(kPlayerViewWords, SpeechKind::Interrupting);
     drawPlayerView(console.screen(), board);
     console.speech().say(playerBoardWords(board.minefield), SpeechKind::Queued);
+    for (int row = 1; row <= board.minefield.boardRows; ++row) {
+        console.speech().say(playerRowWords(board.minefield, row), SpeechKind::Queued);
+    }
 }
 
 } // namespace
@@ -107,6 +110,8 @@ void reviewResults(Console& console, const ReviewBoard& board, GameOutcome& outc
     console.showPrompt(Prompt::ReviewViews);
     for (;;) {
         while (review.reviewKey.empty()) review.reviewKey = console.waitKey();
+        // Every key here changes the view or leaves it: what the view was still saying is cut off.
+        console.speech().cutOffNext();
         review.reviewToggle = review.reviewToggle == 0 ? 1.0f : 0.0f;
         if (review.reviewKey == "x" || review.reviewKey == "X") {
             console.showPrompt(Prompt::None);

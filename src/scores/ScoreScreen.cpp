@@ -2,6 +2,7 @@
 #include "scores/ScoreScreen.h"
 
 #include "platform/NumberText.h"
+#include "platform/WordWriter.h"
 
 #include <cstdint>
 
@@ -20,7 +21,41 @@ float wholePart(float value) {
     return whole == 0 ? 0.0f : whole; // no "-0" on the screen
 }
 
+// A figure as the screen shows it, its sign said as "minus".
+void writeFigure(WordWriter& words, float value) {
+    const std::string digits = singleDigits(value);
+    std::string_view figure = digits;
+    if (!figure.empty() && figure.front() == '-') {
+        words.add("minus ");
+        figure.remove_prefix(1);
+    }
+    words.add(figure);
+}
+
+// "0 wins", "1 loss", "minus 3 seconds": a figure with its noun.
+void writeCount(WordWriter& words, float value, std::string_view singular, std::string_view plural) {
+    writeFigure(words, value);
+    words.add(' ').add(value == 1 ? singular : plural);
+}
+
 } // namespace
+
+std::string scoreRowWords(int number, const ScoreEntry& entry) {
+    WordWriter words(160 + entry.NAME.size());
+    words.add(number).add(", ").add(entry.NAME).add(": ");
+    writeCount(words, entry.WIN, "win", "wins");
+    words.add(", ");
+    writeCount(words, entry.LOSS, "loss", "losses");
+    words.add(", found ");
+    writeFigure(words, entry.FOUND);
+    words.add(", ");
+    writeCount(words, wholePart(entry.TIME), "second", "seconds");
+    words.add(", points ");
+    writeFigure(words, wholePart(entry.POINTS));
+    words.add(", rating ");
+    writeFigure(words, wholePart(entry.AVG));
+    return words.take();
+}
 
 void showScoreTable(Screen& screen, const ScoreTable& table) {
     screen.clearScreen();
@@ -30,6 +65,9 @@ void showScoreTable(Screen& screen, const ScoreTable& table) {
     // that a long name or a two-digit row number has shifted.
     for (int j = 1; j <= table.entryCount; ++j) {
         const ScoreEntry& entry = table.rows[static_cast<std::size_t>(j - 1)];
+        // A row is heard with the headings of its figures, not as figures to match against the header.
+        screen.tellLine(scoreRowWords(j, entry));
+        const bool told = screen.setTextTold(false);
         screen.printItem(static_cast<std::int16_t>(j), Separator::Stay);
         screen.printItem(entry.NAME, Separator::NextZone);
         screen.printItem(entry.WIN, Separator::Stay);
@@ -41,6 +79,7 @@ void showScoreTable(Screen& screen, const ScoreTable& table) {
         screen.printItem(wholePart(entry.TIME), Separator::NextZone);
         screen.printItem(wholePart(entry.POINTS), Separator::NextZone);
         screen.printItem(wholePart(entry.AVG), Separator::EndLine);
+        screen.setTextTold(told);
     }
 }
 

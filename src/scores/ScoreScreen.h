@@ -10,6 +10,10 @@
 
 namespace delvaro {
 
+// A row of the table as it is heard, each figure with its heading: "1, BOB: 0 wins, 1 loss, found minus 1, 77
+// seconds, points minus 1, rating minus 130", the figures as the screen shows them.
+std::string scoreRowWords(int number, const ScoreEntry& entry);
+
 // Prints the table on a cleared screen: title, header and rows, the text cursor on the line after them.
 void showScoreTable(Screen& screen, const ScoreTable& table);
 

@@ -36,7 +36,8 @@ type_text "1"
 expect_said '1'
 send_keys Return
 expect_said 'Board of 6 rows by 12 columns'
-expect_said 'Row [1-6], column ([1-9]|1[0-2]): covered'
+expect_said 'covered, row [1-6], column ([1-9]|1[0-2])'
+expect_said 'F3 the cells around, F4 the row, F5 the column, F6 the score and time, F2 repeats'
 expect_said 'Press \[H\] for Help'
 expect_text 30 6 "Press [H] for Help"
 
@@ -48,7 +49,7 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 repeated=$(tail -n 2 "$said")
-[[ $repeated =~ ^Press\ \[H\]\ for\ Help$'\n'Row\ [1-6],\ column\ [0-9]+:\ covered$ ]] ||
+[[ $repeated =~ ^Press\ \[H\]\ for\ Help$'\n'covered,\ row\ [1-6],\ column\ [0-9]+$ ]] ||
     fail "F2 said:"$'\n'"$repeated"
 expect_text 30 6 "Press [H] for Help"
 

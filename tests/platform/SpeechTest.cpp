@@ -27,7 +27,15 @@ TEST(SpokenLine, BlanksRunTogetherAndTheScreensBytesBecomeUnicode) {
         {"", ""},
         {"         ", ""},
         {"Score 3 ", "Score 3"},
-        {"Score-1 ", "Score-1"},
+        // A sign is said as a figure's, a word of its own; a dash between figures or words is not one.
+        {"Score-1 ", "Score minus 1"},
+        {"  Score reduced to-1 ", "Score reduced to minus 1"},
+        {" 1  BOB   -20000  -.5 ", "1 BOB minus 20000 minus .5"},
+        {"3-4 well-known - -x", "3-4 well-known - -x"},
+        {"-1", "minus 1"},
+        // A voice skips a lone mark in brackets; the help's [?] is heard by its name.
+        {"or [?] for further", "or question mark for further"},
+        {"[?][X]", "question mark[X]"},
         {" 11  Mines. You found 2   Skill level  1 ", "11 Mines. You found 2 Skill level 1"},
         {"a\tb", "a b"},
         {"\x81"

@@ -34,26 +34,36 @@ Minefield boardOf(std::initializer_list<std::string_view> rows) {
     return field;
 }
 
-TEST(ReviewWords, TheRealLayoutByWhatEachMineShows) {
+TEST(ReviewWords, TheRealLayoutByWhatThePlayerMadeOfEachMine) {
     const struct {
         Minefield field;
         std::string words;
     } cases[] = {
-        {boardOf({"X..", "..*"}), "2 mines: 1 marked, 0 with a question mark, 1 not found"},
-        {boardOf({"X.Q", "E.*"}), "4 mines: 1 marked, 1 with a question mark, 2 not found"},
-        {boardOf({"x?1", "..."}), "0 mines: 0 marked, 0 with a question mark, 0 not found"},
-        {boardOf({"*.."}), "1 mine: 0 marked, 0 with a question mark, 1 not found"},
+        {boardOf({"X..", "..*"}), "2 mines: 1 marked, 0 with a question mark, 1 missed"},
+        {boardOf({"X.Q", "E.*"}), "4 mines: 1 marked, 1 with a question mark, 2 missed"},
+        // Marks on cells without a mine are counted apart; a question mark there is no finding.
+        {boardOf({"x?1", "..."}), "0 mines: 0 marked, 0 with a question mark, 0 missed; 1 wrong mark"},
+        {boardOf({"xX", "x*"}), "2 mines: 1 marked, 0 with a question mark, 1 missed; 2 wrong marks"},
+        {boardOf({"*.."}), "1 mine: 0 marked, 0 with a question mark, 1 missed"},
     };
     for (const auto& entry : cases) EXPECT_EQ(mineLayoutWords(entry.field), entry.words);
 }
 
-TEST(ReviewWords, EachRowsMinesByColumn) {
-    const Minefield field = boardOf({"....", ".X..", "*.Q*", "E*X*"});
-    EXPECT_EQ(mineRowWords(field, 1), "");
-    EXPECT_EQ(mineRowWords(field, 2), "Row 2: a mine at column 2");
-    EXPECT_EQ(mineRowWords(field, 3), "Row 3: mines at columns 1, 3 and 4");
-    EXPECT_EQ(mineRowWords(field, 4), "Row 4: mines at columns 1, 2, 3 and 4");
-    EXPECT_EQ(mineRowWords(boardOf({".*.*"}), 1), "Row 1: mines at columns 2 and 4");
+TEST(ReviewWords, EachRowsMinesAndMarksByWhatThePlayerMadeOfThem) {
+    const Minefield field = boardOf({"....", ".X..", "*.Q*", "E*X*", "xX?Q", "x.x."});
+    const struct {
+        int row;
+        std::string words;
+    } cases[] = {
+        {1, ""},
+        {2, "Row 2: marked at column 2"},
+        {3, "Row 3: question mark at column 3; missed at columns 1 and 4"},
+        // The exploded mine is one the player did not find.
+        {4, "Row 4: marked at column 3; missed at columns 1, 2 and 4"},
+        {5, "Row 5: marked at column 2; question mark at column 4; wrong mark at column 1"},
+        {6, "Row 6: wrong marks at columns 1 and 3"},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(mineRowWords(field, entry.row), entry.words) << entry.row;
 }
 
 TEST(ReviewWords, ThePlayersBoardByWhatEachCellShows) {
@@ -67,6 +77,21 @@ TEST(ReviewWords, ThePlayersBoardByWhatEachCellShows) {
         {boardOf({"?"}), "0 uncovered, 0 marked, 1 question mark, 0 covered"},
     };
     for (const auto& entry : cases) EXPECT_EQ(playerBoardWords(entry.field), entry.words);
+}
+
+TEST(ReviewWords, ThePlayersBoardRowByRowCellByCell) {
+    const Minefield field = boardOf({"....", "X12.", "x?0E", "1111"});
+    const struct {
+        int row;
+        std::string words;
+    } cases[] = {
+        {1, "Row 1: columns 1 to 4 covered"},
+        // A mine the player marked shows as marked: the player's own view, not the layout.
+        {2, "Row 2: column 1: marked, 2: 1, 3: 2, 4: covered"},
+        {3, "Row 3: column 1: marked, 2: question mark, 3: 0, 4: exploded"},
+        {4, "Row 4: columns 1 to 4: 1"},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(playerRowWords(field, entry.row), entry.words) << entry.row;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "scores/ScoreFile.h"
 #include "scores/ScoreUpdate.h"
 
+#include "platform/Console.h"
 #include "platform/Failure.h"
 #include "platform/FileService.h"
 #include "support/HeadlessBackend.h"
@@ -77,6 +78,28 @@ TEST(ShowScoreTable, NumbersStandUnderTheirHeadings) {
         EXPECT_EQ(textAt(screen, 2, column, 1), std::string(1, character)) << column;
     EXPECT_EQ(screen.cursorRow(), 4);
     EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(ShowScoreTable, EachRowIsHeardWithItsHeadingsAndItsSignsAsFigures) {
+    const std::vector<ScoreEntry> entries = {
+        {"BOB", 0, 1, -1, 77.6f, -1, -130.4f},
+        {"ANN", 1, 0, 10, 1, 10, 10},
+        {"CY", 2, 3, 0, 0, -20000, 0.5f},
+    };
+    const std::string expected[] = {
+        "1, BOB: 0 wins, 1 loss, found minus 1, 77 seconds, points minus 1, rating minus 131",
+        "2, ANN: 1 win, 0 losses, found 10, 1 second, points 10, rating 10",
+        "3, CY: 2 wins, 3 losses, found 0, 0 seconds, points minus 20000, rating 0",
+    };
+    HeadlessBackend backend;
+    Console console{backend};
+    showScoreTable(console.screen(), tableOf(entries));
+    console.readKey();
+    std::vector<std::string> heard = backend.wordsSince(0);
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_EQ(heard[0], "DELVARO");
+    EXPECT_EQ(heard[1], "NAME WIN LOSS FOUND TIME POINTS AVG");
+    for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(heard[row + 2], expected[row]);
 }
 
 TEST(ShowScoreTable, LongNamesAndTwoDigitRowNumbersShiftTheirLine) {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,11 @@ struct Utterance {
     SpeechKind kind = SpeechKind::Queued;
     bool operator==(const Utterance&) const = default;
 };
+
+// How a failed check shows an utterance: its words and whether it cut off what came before.
+inline void PrintTo(const Utterance& said, std::ostream* out) {
+    *out << '"' << said.words << '"' << (said.kind == SpeechKind::Interrupting ? " interrupting" : " queued");
+}
 
 class HeadlessBackend : public Backend {
   public:

@@ -345,7 +345,9 @@ describe('the page', () => {
           await page.mouse.down();
           await page.mouse.move(10, 10);
           await page.mouse.up();
-          assert.equal(await page.evaluate(() => document.activeElement === document.body), true, control);
+          // The focus stays with the game's stage (or the body, once a press elsewhere took it there).
+          assert.equal(await page.evaluate(() => [document.body, document.getElementById('stage')]
+            .includes(document.activeElement)), true, control);
         }
         // q at once, Q to quit: the game has ended and its keys are the browser's.
         await pressAndWait(page, 'Enter');

@@ -846,9 +846,9 @@ describe('DELVARO on a desktop page', () => {
           focus: document.activeElement.tagName,
           width: document.getElementById('screen').getBoundingClientRect().width,
         }));
-        // The page's own style sheet only, not the touch pad's.
+        // The page's own style sheet only, not the touch pad's; the keyboard's focus on the game's stage.
         assert.deepEqual(look, { classes: '', buttons: [], fields: 0,
-          styleSheets: [`${server.url}page.css`], focus: 'BODY', width: 1280 });
+          styleSheets: [`${server.url}page.css`], focus: 'DIV', width: 1280 });
         for (const name of PAD_KEYS) assert.equal(await padKey(page, name).count(), 0, name);
       } finally {
         await desktop.close();

@@ -2,8 +2,10 @@
 // WebBackend.cpp hands every utterance to delvaroSpeech.say. The words of one turn of the game (all it
 // says between two waits for the player) become one entry of a live region, so that a screen reader reads
 // them as one announcement: into the assertive region when the turn cut off what was still being said (a
-// cursor move, a key's answer), otherwise into the polite log, after what is being read. The canvas is
-// hidden from the accessibility tree: everything it shows is in the words.
+// cursor move, a key's answer), otherwise into the polite log, after what is being read. Each line of the
+// turn is a paragraph of its own in the entry, so that neither the announcement nor the accessibility tree
+// runs the end of one line into the start of the next. The canvas is hidden from the accessibility tree:
+// everything it shows is in the words.
 'use strict';
 
 var delvaroSpeech = (function () {
@@ -13,12 +15,26 @@ var delvaroSpeech = (function () {
   var canvas = document.getElementById('screen');
   var stage = document.getElementById('stage');
   canvas.setAttribute('aria-hidden', 'true');
-  // The game's place on the page: a screen reader passes the keys through to an application.
   // The game's place on the page, named: an application, whose keys a screen reader in focus mode passes
-  // through. It takes no focus of its own: the page keeps the focus on its body, where the touch pad and
-  // the device's keyboard expect it.
+  // through.
   stage.setAttribute('role', 'application');
   stage.setAttribute('aria-label', 'DELVARO');
+  // The stage takes the keyboard focus when the page starts, so that a screen reader meets the application
+  // and moves into focus mode by itself. Not on a touch screen, whose pad and text field (touch.js) want the
+  // focus left on the body; and no focus ring over the picture, which stays as the game draws it.
+  stage.tabIndex = 0;
+  stage.style.outline = 'none';
+  var coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  if (!(coarse && coarse.matches) && !(window.delvaroStart && window.delvaroStart.touched)) {
+    stage.focus({ preventScroll: true });
+  }
+  // The status line under the canvas gets a line a topic (page.js): a screen reader says the line that
+  // changed, not the whole status again.
+  var status = document.getElementById('status');
+  if (status) {
+    status.setAttribute('aria-atomic', 'false');
+    status.setAttribute('aria-relevant', 'additions text');
+  }
 
   // Off the screen but in the accessibility tree: the usual visually hidden box, set through the
   // element's style object (no inline style in the markup).
@@ -62,8 +78,12 @@ var delvaroSpeech = (function () {
     flushScheduled = false;
     if (turn.length === 0) return;
     var target = turnInterrupts ? interrupting : queued;
-    var entry = document.createElement('p');
-    entry.textContent = turn.join('\n');
+    var entry = document.createElement('div');
+    turn.forEach(function (words) {
+      var line = document.createElement('p');
+      line.textContent = words;
+      entry.appendChild(line);
+    });
     // The entries' order across the two regions, for the page's own tests.
     entry.dataset.order = String(written++);
     target.appendChild(entry);
@@ -87,5 +107,5 @@ var delvaroSpeech = (function () {
     }
   }
 
-  return { say: say, history: history };
+  return { say: say, history: history, visuallyHidden: visuallyHidden };
 })();
