@@ -11,8 +11,13 @@ inline constexpr std::string_view kUsage =
     "       delvaro --record FILE                play, and write the session to FILE as a replay\n"
     "       delvaro --replay FILE [--speed N]    play a replay back, N times as fast as it was played\n"
     "       delvaro --help | --version\n"
+#ifdef _WIN32
+    "  --speak is for speech-dispatcher on Linux: this build has no speech (the browser version's page is\n"
+    "  read by a screen reader)\n";
+#else
     "  --speak, with any of the first three, says what the game shows through speech-dispatcher, for\n"
     "  players who cannot see the screen; F2 repeats the last thing said and the cursor's place\n";
+#endif
 
 // What --help prints: the usage, the keys, and where the score table is kept.
 inline constexpr std::string_view kHelpAfterUsage =
@@ -28,11 +33,19 @@ inline constexpr std::string_view kHelpAfterUsage =
     "  H                show the help panel\n"
     "  Alt+Enter, F11   switch between a window and fullscreen\n"
     "  F2               with --speak: say the last thing again, then the cursor's place\n"
+    "  F3               with --speak: say the 8 cells around the cursor\n"
+    "  F4, F5           with --speak: say the cursor's row, or its column, cell by cell\n"
+    "  F6               with --speak: say the score, the marks, the cells left and the time played\n"
     "At the prompts (the skill level 1, 2 or 3, your name, running again), type the answer and press\n"
     "Enter; Backspace takes back a character, Esc the whole line.\n"
     "\n"
+#ifdef _WIN32
+    "The score table is the file DELVARO.Dat in the folder the game is started from (started from the\n"
+    "Start menu's shortcut, %APPDATA%\\DELVARO). Delete it to start a fresh table.\n";
+#else
     "The score table is the file DELVARO.Dat in the directory the game is started from (started from the\n"
     "desktop menu, ~/.local/share/delvaro). Delete it to start a fresh table.\n";
+#endif
 
 // The fastest playback asked for is this many times the recorded pace.
 inline constexpr double kFastestSpeed = 1000;

@@ -19,7 +19,7 @@ status=0
 [[ $status == 0 ]] || fail "--help ended with status $status"
 [[ ! -s $work/err ]] || fail "--help wrote to standard error: $(cat "$work/err")"
 for wanted in "usage: delvaro " "--record FILE" "--replay FILE" "--speak" "arrow keys" "Enter" "  X " "  ? " \
-    "  M " "  F " "  q " "  H " "F11" "F2" "Backspace" "Esc" "DELVARO.Dat" "~/.local/share/delvaro"; do
+    "  M " "  F " "  q " "  H " "F11" "F2" "F3" "F4, F5" "F6" "Backspace" "Esc" "DELVARO.Dat" "~/.local/share/delvaro"; do
     grep -qF -- "$wanted" "$work/out" || fail "--help does not mention '$wanted':"$'\n'"$(cat "$work/out")"
 done
 # A refused argument shows the short usage on standard error, not the whole help.
