@@ -4,15 +4,18 @@
 #include "Version.h"
 #include "flow/Program.h"
 #include "platform/Console.h"
+#include "platform/Failure.h"
 #include "platform/FileService.h"
 #include "platform/replay/PlaybackBackend.h"
 #include "platform/replay/RecordingBackend.h"
 #include "platform/web/WebBackend.h"
+#include "scores/GameChangesText.h"
 #include "scores/ScoreFile.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,9 +94,27 @@ bool playBack(web::WebBackend& backend, const std::string& name, const std::stri
     return true;
 }
 
+// A save a closed, crashed or overtaken tab began and did not store: its changes (the line the score step
+// gave the bracket) done again to the score file of the stored folder, the desktop's rule for a file
+// another game saved meanwhile. False when the line is no save's or the save failed (said on standard
+// error, so on the page).
+bool redoSave(std::string_view changesText) {
+    const std::optional<delvaro::GameChanges> changes = delvaro::parseGameChangesText(changesText);
+    if (!changes) return false;
+    try {
+        delvaro::redoGameChanges(std::string(kStoredFolder) + "/" + std::string(delvaro::kScoreFileName),
+                                 *changes);
+        return true;
+    } catch (const delvaro::RuntimeFailure& failure) {
+        delvaro::reportSwallowedFailure("updateScoreTable", failure);
+        return false;
+    }
+}
+
 } // namespace
 
 int main() {
+    web::setSaveRedoer(redoSave);
     // The game keeps its score file in the current directory, as on the desktop.
     if (chdir(kStoredFolder) != 0) chdir("/");
     const delvaro::FileRead toPlay =

@@ -45,6 +45,18 @@ async function openTab(context) {
   return page;
 }
 
+// A tab opened after another was closed, crashed or reloaded: once the saves that tab began and never
+// stored have been done again (the page looks at them at the game's first wait).
+async function openNextTab(context) {
+  const page = await openTab(context);
+  await untilNotesTaken(page);
+  return page;
+}
+
+async function untilNotesTaken(page) {
+  await page.waitForFunction(() => window.delvaroProgress.notesWaiting === 0, null, { timeout: 10000 });
+}
+
 async function expectScreen(page, ...checks) {
   assert.equal(web.screenCheck(await web.canvasPixels(page), checks.flat(), output), '');
 }
@@ -196,7 +208,7 @@ describe('the score file across tabs and closes', () => {
           await web.untilWaiting(page);
           await page.close();
         }
-        const next = await openTab(browser.context);
+        const next = await openNextTab(browser.context);
         const table = await web.downloadedScoreFile(next);
         assert.deepEqual(sorted(namesIn(table)), sorted([...before, name]),
           `${how} ${milliseconds} ms after the Enter: ${JSON.stringify(table && table.toString('latin1'))}`);
@@ -231,7 +243,7 @@ describe('the score file across tabs and closes', () => {
           await web.untilWaiting(page);
           await page.close();
         }
-        const next = await openTab(browser.context);
+        const next = await openNextTab(browser.context);
         assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), sorted([...before, name]),
           `${how} at the deletion prompt`);
         await next.close();
@@ -265,7 +277,7 @@ describe('the score file across tabs and closes', () => {
       cdp.send('Page.crash').catch(() => {});
       await page.waitForEvent('crash');
       await page.close();
-      const next = await openTab(browser.context);
+      const next = await openNextTab(browser.context);
       assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), sorted([...before, 'Hidden']),
         'discarded after it was hidden at the deletion prompt');
 
@@ -308,7 +320,7 @@ describe('the score file across tabs and closes', () => {
         await page.close();
         // The other tab lets go, and the next start finds the copy newer than IndexedDB and stores it.
         await letGoOfDatabase(busy);
-        const next = await openTab(browser.context);
+        const next = await openNextTab(browser.context);
         assert.deepEqual(namesIn(await web.downloadedScoreFile(next)), [name], `${how}: the table`);
         await next.waitForFunction(() => window.delvaroProgress.storage === 'saved', null, { timeout: 10000 });
         assert.deepEqual(namesIn((await web.storedFiles(next))['/delvaro/DELVARO.Dat']), [name], `${how}: stored`);

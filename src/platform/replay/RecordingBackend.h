@@ -44,6 +44,7 @@ class RecordingBackend final : public Backend {
     // the replay holds none of it.
     void say(std::string_view words, SpeechKind kind) override { inner_.say(words, kind); }
     void beginScoreSave() override;
+    void describeScoreSave(std::string_view changes) override;
     void endScoreSave() override;
     // Passed on. A request to keep the player's work is in the replay as the wait it ended without a key.
     void holdUnsavedWork(bool holds) override { inner_.holdUnsavedWork(holds); }

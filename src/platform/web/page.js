@@ -536,6 +536,7 @@ var delvaroPage = (function () {
     ringBell: ringBell,
     hundredthsSinceMidnight: hundredthsSinceMidnight,
     storeIfChanged: delvaroStorage.storeIfChanged,
+    describeScoreSave: delvaroStorage.describeSave,
     beginScoreSave: delvaroStorage.beginSave,
     endScoreSave: delvaroStorage.endSave,
     isClosing: delvaroStorage.isClosing,

@@ -1,0 +1,147 @@
+// The line form of a save's changes: "changes1", the name, the seven numbers of the game's outcome and
+// each deleted name, separated by single spaces. A name is its bytes in hex ("-" for none).
+#include "scores/GameChangesText.h"
+
+#include "platform/Failure.h"
+#include "scores/ScoreTable.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace delvaro {
+
+namespace {
+
+constexpr std::string_view kMark = "changes1";
+constexpr std::string_view kNoName = "-";
+constexpr int kOutcomeNumbers = 7;
+
+std::string hexOf(std::string_view bytes) {
+    if (bytes.empty()) return std::string(kNoName);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        text.push_back(kDigits[value >> 4]);
+        text.push_back(kDigits[value & 0x0F]);
+    }
+    return text;
+}
+
+int digitOf(char digit) {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> bytesOf(std::string_view hex) {
+    if (hex == kNoName) return std::string();
+    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t at = 0; at < hex.size(); at += 2) {
+        const int high = digitOf(hex[at]);
+        const int low = digitOf(hex[at + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::string numberText(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
+    return text;
+}
+
+std::optional<float> numberOf(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) return std::nullopt;
+    const auto single = static_cast<float>(value);
+    // Written from a single, so exactly one.
+    if (static_cast<double>(single) != value) return std::nullopt;
+    return single;
+}
+
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t space = text.find(' ', start);
+        words.emplace_back(text.substr(start, space == std::string_view::npos ? std::string_view::npos
+                                                                               : space - start));
+        if (space == std::string_view::npos) return words;
+        start = space + 1;
+    }
+}
+
+} // namespace
+
+std::string gameChangesText(const GameChanges& changes) {
+    const GameOutcome& outcome = changes.outcome;
+    std::string text(kMark);
+    text += ' ' + hexOf(changes.playerName);
+    for (const float value : {static_cast<float>(outcome.score), outcome.found, outcome.lostFlag,
+                              outcome.wonFlag, outcome.points, outcome.startTime, outcome.endTime}) {
+        text += ' ' + numberText(value);
+    }
+    for (const std::string& name : changes.deletedNames) text += ' ' + hexOf(name);
+    return text;
+}
+
+std::optional<GameChanges> parseGameChangesText(std::string_view text) {
+    const std::vector<std::string> words = wordsOf(text);
+    if (words.size() < 2 + kOutcomeNumbers || words[0] != kMark) return std::nullopt;
+    GameChanges changes;
+    const std::optional<std::string> name = bytesOf(words[1]);
+    if (!name) return std::nullopt;
+    changes.playerName = *name;
+    float numbers[kOutcomeNumbers] = {};
+    for (int index = 0; index < kOutcomeNumbers; ++index) {
+        const std::optional<float> number = numberOf(words[static_cast<std::size_t>(2 + index)]);
+        if (!number) return std::nullopt;
+        numbers[index] = *number;
+    }
+    // The running score is a 16-bit whole number.
+    if (numbers[0] != std::floor(numbers[0]) || numbers[0] < -32768.0f || numbers[0] > 32767.0f) {
+        return std::nullopt;
+    }
+    changes.outcome.score = static_cast<std::int16_t>(numbers[0]);
+    changes.outcome.found = numbers[1];
+    changes.outcome.lostFlag = numbers[2];
+    changes.outcome.wonFlag = numbers[3];
+    changes.outcome.points = numbers[4];
+    changes.outcome.startTime = numbers[5];
+    changes.outcome.endTime = numbers[6];
+    for (std::size_t at = 2 + kOutcomeNumbers; at < words.size(); ++at) {
+        const std::optional<std::string> deleted = bytesOf(words[at]);
+        if (!deleted || deleted->empty()) return std::nullopt;
+        changes.deletedNames.push_back(*deleted);
+    }
+    return changes;
+}
+
+void redoGameChanges(const std::filesystem::path& file, const GameChanges& changes) {
+    ScoreTable table;
+    try {
+        loadScoreTable(table, file);
+    } catch (const RuntimeFailure&) {
+        // A damaged file keeps its whole records, and the save copies it to the backup first; one that could
+        // not be read is refused by the save itself.
+    }
+    if (!changes.playerName.empty()) {
+        mergeGameResult(table, changes.playerName, changes.outcome);
+        orderScoreTable(table);
+    }
+    for (const std::string& name : changes.deletedNames) deleteNamedEntries(table, name);
+    saveScoreTable(table, file);
+}
+
+} // namespace delvaro

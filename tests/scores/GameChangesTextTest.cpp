@@ -1,0 +1,118 @@
+// The line form of a save's changes, which the browser page keeps while the save waits: every name's bytes
+// and every number read back exactly, anything else refused, and the changes done again to a file another
+// game saved meanwhile as the desktop's save does them.
+#include "scores/GameChangesText.h"
+
+#include "platform/Failure.h"
+
+#include "ScoreFileSupport.h"
+#include "support/TemporaryDirectory.h"
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace delvaro {
+
+namespace {
+
+using testing::readBytes;
+using testing::writeBytes;
+
+GameOutcome outcomeOf(std::int16_t score, float found, float lost, float won, float points, float start,
+                      float end) {
+    GameOutcome outcome;
+    outcome.score = score;
+    outcome.found = found;
+    outcome.lostFlag = lost;
+    outcome.wonFlag = won;
+    outcome.points = points;
+    outcome.startTime = start;
+    outcome.endTime = end;
+    return outcome;
+}
+
+TEST(GameChangesText, ReadsBackEveryNameByteAndNumberExactly) {
+    std::string everyByte;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '"') everyByte.push_back(static_cast<char>(byte));
+    }
+    const std::vector<GameChanges> cases = {
+        {"ANN", outcomeOf(12, 12, 0, 1, 20, 36000.25f, 36095.75f), {}},
+        // No name (a hidden page kept the deletions alone), a negative score, a game past midnight.
+        {"", outcomeOf(-3, 0, 1, 0, 0.001f, 86399.99f, 0.01f), {"BOB", "cy d,e"}},
+        {everyByte, outcomeOf(-32768, 1e30f, 1, 1, -5, 0, 86399.99f), {everyByte, " "}},
+    };
+    for (const GameChanges& changes : cases) {
+        const std::string text = gameChangesText(changes);
+        EXPECT_EQ(text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.+-p "), std::string::npos) << text;
+        const std::optional<GameChanges> read = parseGameChangesText(text);
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->playerName, changes.playerName);
+        EXPECT_EQ(read->outcome.score, changes.outcome.score);
+        EXPECT_EQ(read->outcome.found, changes.outcome.found);
+        EXPECT_EQ(read->outcome.lostFlag, changes.outcome.lostFlag);
+        EXPECT_EQ(read->outcome.wonFlag, changes.outcome.wonFlag);
+        EXPECT_EQ(read->outcome.points, changes.outcome.points);
+        EXPECT_EQ(read->outcome.startTime, changes.outcome.startTime);
+        EXPECT_EQ(read->outcome.endTime, changes.outcome.endTime);
+        EXPECT_EQ(read->deletedNames, changes.deletedNames);
+    }
+}
+
+TEST(GameChangesText, RefusesWhatItDidNotWrite) {
+    const std::string good = "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6";
+    ASSERT_TRUE(parseGameChangesText(good));
+    const std::vector<std::string> refused = {
+        "",
+        "changes2 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
+        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0",
+        "changes1 414e4 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
+        "changes1 414E4E 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
+        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 inf",
+        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6x",
+        // Not a single: a double's extra digits.
+        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4000000001p+4 0x0p+0 0x1.7cp+6",
+        // A running score that is no 16-bit whole number.
+        "changes1 414e4e 0x1.8p+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
+        "changes1 414e4e 0x1p+16 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
+        // A deleted name that is empty, and two spaces.
+        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6 -",
+        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6  424f42",
+    };
+    for (const std::string& text : refused) EXPECT_FALSE(parseGameChangesText(text)) << text;
+}
+
+TEST(GameChangesText, RedoneOnTheFileAsItStandsMergesOrdersAndDeletes) {
+    const testing::TemporaryDirectory folder;
+    const auto file = folder.path() / "DELVARO.Dat";
+    // Another game saved BOB and CY since this one read the file. This game's ANN won with 12 found and 20
+    // points in 95 s (rating 20 * 10000 / 95 = 2105.26, so 2105, above BOB's 1000), and its player
+    // deleted CY.
+    writeBytes(file, "\"BOB\",1,0,5,100,10,1000\r\n\"CY\",0,1,1,50,1,200\r\n");
+    const GameChanges changes{"ANN", outcomeOf(12, 12, 0, 1, 20, 36000, 36095), {"cy"}};
+    redoGameChanges(file, *parseGameChangesText(gameChangesText(changes)));
+    EXPECT_EQ(readBytes(file), "\"ANN\",1,0,12,95,20,2105\r\n\"BOB\",1,0,5,100,10,1000\r\n");
+
+    // ANN again, by another case of her name, onto her own row: a loss adds to it (24 found, 30 points,
+    // 195 s: 30 * 10000 / 195 = 1538.46, so 1538), still above BOB.
+    const GameChanges again{"ann", outcomeOf(12, 12, 1, 0, 10, 100, 200), {}};
+    redoGameChanges(file, again);
+    EXPECT_EQ(readBytes(file), "\"ANN\",1,1,24,195,30,1538\r\n\"BOB\",1,0,5,100,10,1000\r\n");
+}
+
+TEST(GameChangesText, RedoneOnNoFileStartsTheTableAndOnAnUnreadableOneFails) {
+    const testing::TemporaryDirectory folder;
+    const auto file = folder.path() / "DELVARO.Dat";
+    redoGameChanges(file, GameChanges{"ANN", outcomeOf(12, 12, 0, 1, 20, 36000, 36095), {}});
+    EXPECT_EQ(readBytes(file), "\"ANN\",1,0,12,95,20,2105\r\n");
+    // A folder where the file should be cannot be read: the save is refused and nothing is written.
+    const auto folderInstead = folder.path() / "other";
+    std::filesystem::create_directory(folderInstead);
+    EXPECT_THROW(redoGameChanges(folderInstead, GameChanges{"ANN", GameOutcome{}, {}}), RuntimeFailure);
+    EXPECT_TRUE(std::filesystem::is_directory(folderInstead));
+}
+
+} // namespace
+
+} // namespace delvaro
