@@ -14,6 +14,8 @@ const os = require('os');
 const path = require('path');
 const { after, before, describe, test } = require('node:test');
 
+const { execFileSync } = require('child_process');
+const { chromium } = require('playwright-core');
 const { startServer } = require('../../scripts/web-server.js');
 const web = require('./support.js');
 const { pressAndWait, typeAndWait } = web;
@@ -131,6 +133,76 @@ async function letGoOfDatabase(busy) {
   await busy.evaluate(() => { window.letGo = true; });
   await busy.waitForFunction(() => window.letGone === true);
   await busy.close();
+}
+
+// Every round of a race on a site with nothing stored: the tabs of the round closed, the database deleted
+// and localStorage cleared from a page of the site that plays no game.
+async function clearStorage(context) {
+  for (const page of context.pages()) await page.close();
+  const blank = await context.newPage();
+  await blank.goto(`${server.url}manifest.webmanifest`);
+  await blank.evaluate(() => new Promise((resolve, reject) => {
+    localStorage.clear();
+    sessionStorage.clear();
+    const request = indexedDB.deleteDatabase('/delvaro');
+    request.onsuccess = () => resolve();
+    request.onerror = () => reject(request.error);
+    request.onblocked = () => reject(new Error('a tab still holds the database'));
+  }));
+  await blank.close();
+}
+
+// Until every tab has stored the save it began, the saves before counted in counts.
+async function untilAllStored(pages, counts) {
+  await Promise.all(pages.map((page, index) => untilStored(page, counts[index])));
+}
+
+async function syncsOf(pages) {
+  return Promise.all(pages.map(async (page) => (await web.progressOf(page)).syncs));
+}
+
+// How many rounds each case of a race is played: DELVARO_STORAGE_ROUNDS, 2 by default.
+const rounds = Number(process.env.DELVARO_STORAGE_ROUNDS || 2);
+
+// The profile's Chromium, found by its profile folder among the processes: the browser itself, not one of
+// its helpers (which carry --type=).
+function browserProcess(profile) {
+  const lines = execFileSync('ps', ['-eo', 'pid=,args='], { encoding: 'utf8' }).split('\n');
+  const found = lines.map((line) => line.trim()).filter((line) =>
+    line.includes(`--user-data-dir=${profile}`) && !line.includes('--type='));
+  if (found.length !== 1) throw new Error(`${found.length} browsers on ${profile}`);
+  return Number(found[0].split(' ')[0]);
+}
+
+// The browser and every process it started, found by their parents.
+function processTree(pid) {
+  const children = new Map();
+  for (const line of execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' }).trim().split('\n')) {
+    const [child, parent] = line.trim().split(/\s+/).map(Number);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(child);
+  }
+  const all = [pid];
+  for (let at = 0; at < all.length; at++) all.push(...(children.get(all[at]) || []));
+  return all;
+}
+
+function killAll(all) {
+  // Stopped first, so that none of them goes on writing while the others are killed.
+  for (const each of all) {
+    try {
+      process.kill(each, 'SIGSTOP');
+    } catch (error) {
+      // gone already
+    }
+  }
+  for (const each of all) {
+    try {
+      process.kill(each, 'SIGKILL');
+    } catch (error) {
+      // gone already
+    }
+  }
 }
 
 describe('the score file across tabs and closes', () => {
@@ -361,6 +433,106 @@ describe('the score file across tabs and closes', () => {
       assert.deepEqual(page.problems, []);
     } finally {
       await browser.close();
+    }
+  });
+
+  test('a tab closed or reloaded just after its save, while other tabs save, keeps its row', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      const cases = [];
+      for (const tabs of [2, 3, 5]) {
+        for (const wait of [0, 1, 2, 5, 10]) {
+          for (const how of ['close', 'reload']) {
+            for (let round = 0; round < rounds; round++) cases.push({ tabs, wait, how });
+          }
+        }
+      }
+      for (const { tabs, wait, how } of cases) {
+        const label = `${tabs} tabs, ${how} ${wait} ms after the closing tab's Enter`;
+        await clearStorage(browser.context);
+        const pages = [];
+        for (let index = 0; index < tabs; index++) pages.push(await openTab(browser.context));
+        const names = pages.map((page, index) => `T${index}`);
+        for (const [index, page] of pages.entries()) await playToDeletionPrompt(page, names[index]);
+        const [closing, ...others] = pages;
+        const counts = await syncsOf(others);
+        // The others' Enters at once, then the closing tab's, which is closed or reloaded at once after it.
+        await Promise.all(others.map((page) => web.press(page, 'Enter')));
+        if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+        await web.press(closing, 'Enter');
+        if (how === 'close') {
+          await closing.close();
+        } else {
+          await closing.reload();
+          await web.untilWaiting(closing);
+          await untilNotesTaken(closing);
+        }
+        await untilAllStored(others, counts);
+        const next = await openNextTab(browser.context);
+        const table = await web.downloadedScoreFile(next);
+        assert.deepEqual(sorted(namesIn(table)), sorted(names), `${label}: ${table && table.toString('latin1')}`);
+        assert.deepEqual((await web.storedFiles(next))['/delvaro/DELVARO.Dat'], table, `${label}: stored`);
+        for (const page of [...others, next]) assert.deepEqual(page.problems, [], label);
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a tab whose renderer crashes at any moment after the Enter that saves keeps the new row', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      for (const wait of [0, 0, 0, 1, 1, 2, 2, 5, 5, 10, 10]) {
+        await clearStorage(browser.context);
+        const page = await openTab(browser.context);
+        await playToDeletionPrompt(page, 'Crash');
+        const cdp = await browser.context.newCDPSession(page);
+        await web.press(page, 'Enter');
+        if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+        cdp.send('Page.crash').catch(() => {});
+        await page.waitForEvent('crash');
+        await page.close();
+        const next = await openNextTab(browser.context);
+        assert.deepEqual(namesIn(await web.downloadedScoreFile(next)), ['Crash'], `a crash ${wait} ms after the Enter`);
+        assert.deepEqual(namesIn((await web.storedFiles(next))['/delvaro/DELVARO.Dat']), ['Crash'],
+          `stored, a crash ${wait} ms after the Enter`);
+        await next.close();
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a browser killed at any moment after the Enter that saves keeps the new row', async () => {
+    const profile = web.freshProfile();
+    const launch = () => chromium.launchPersistentContext(profile, {
+      executablePath: web.chromiumOnPath(), ignoreDefaultArgs: true,
+      args: [...web.chromiumSwitches(profile), 'about:blank'], headless: true, acceptDownloads: true,
+    });
+    try {
+      for (const [round, wait] of [0, 0, 0, 1, 2, 5, 10].entries()) {
+        let context = await launch();
+        const page = await openTab(context);
+        const before = namesIn(await web.downloadedScoreFile(page));
+        const name = `K${round}`;
+        await playToDeletionPrompt(page, name);
+        // The whole browser, every process of it at once, as soon as the Enter's key-down has been handled.
+        const processes = processTree(browserProcess(profile));
+        await page.keyboard.down('Enter');
+        if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+        killAll(processes);
+        await new Promise((resolve) => context.on('close', resolve));
+        context = await launch();
+        try {
+          const next = await openNextTab(context);
+          assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), sorted([...before, name]),
+            `the browser killed ${wait} ms after the Enter`);
+        } finally {
+          await context.close();
+        }
+      }
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true });
     }
   });
 
