@@ -536,6 +536,153 @@ describe('the score file across tabs and closes', () => {
     }
   });
 
+  // A pause put into a tab's save just after it has read the stored folder under the lock (storage.js's
+  // delvaroTestPause): the tab holds the lock until the test lets it go on.
+  const pauseAfterRead = (page) => page.evaluate(() => {
+    window.delvaroTestPause = (stage) => {
+      if (stage !== 'read') return null;
+      window.delvaroTestPause = null;
+      window.saveHeld = true;
+      return new Promise((resume) => { window.resumeSave = resume; });
+    };
+  });
+  const resumeSave = (page) => page.evaluate(() => window.resumeSave());
+  async function storedSequence(page) {
+    return page.evaluate(() => new Promise((resolve, reject) => {
+      const request = indexedDB.open('/delvaro');
+      request.onerror = () => reject(request.error);
+      request.onsuccess = () => {
+        const get = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').get('#sequence');
+        get.onsuccess = () => {
+          request.result.close();
+          resolve(get.result.sequence);
+        };
+      };
+    }));
+  }
+
+  test('a save waits for the lock another tab holds in its save, and neither does its changes twice', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      const [first, second] = [await openTab(browser.context), await openTab(browser.context)];
+      await playToDeletionPrompt(first, 'Held');
+      await playToDeletionPrompt(second, 'Next');
+      const counts = await syncsOf([first, second]);
+      await pauseAfterRead(first);
+      await web.press(first, 'Enter');
+      await first.waitForFunction(() => window.saveHeld === true);
+      // The first tab holds the lock, having read an empty folder: the second's save waits for it, and so
+      // reads what the first stores, rather than store beside it.
+      await web.press(second, 'Enter');
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.equal((await web.progressOf(second)).syncs, counts[1], 'the second tab stored nothing yet');
+      assert.equal((await web.progressOf(second)).storage, 'loaded', 'the second tab waits');
+      await resumeSave(first);
+      await untilAllStored([first, second], counts);
+      assert.deepEqual(sorted(namesIn((await web.storedFiles(second))['/delvaro/DELVARO.Dat'])), ['Held', 'Next']);
+      assert.equal(await storedSequence(second), 2, 'one stored save after the other');
+      for (const page of [first, second]) {
+        const progress = await web.progressOf(page);
+        assert.equal(progress.savesRedone, undefined, 'each game merged its own save once, under the lock');
+        assert.equal(progress.locksTakenOver, undefined);
+        assert.deepEqual(page.problems, []);
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a tab frozen in its save does not stall the others, and adds its own save when it thaws', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      const [frozen, awake] = [await openTab(browser.context), await openTab(browser.context)];
+      await playToDeletionPrompt(frozen, 'Frozen');
+      await playToDeletionPrompt(awake, 'Awake');
+      const counts = await syncsOf([frozen, awake]);
+      await pauseAfterRead(frozen);
+      await web.press(frozen, 'Enter');
+      await frozen.waitForFunction(() => window.saveHeld === true);
+      // Frozen by the browser, as a phone freezes a page in the background, with the lock held.
+      const cdp = await browser.context.newCDPSession(frozen);
+      await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+      const pressed = Date.now();
+      await web.press(awake, 'Enter');
+      await untilStored(awake, counts[1]);
+      const waited = Date.now() - pressed;
+      assert.ok(waited < 6000, `the awake tab stored its save ${waited} ms after its Enter`);
+      await web.untilWaiting(awake);
+      await expectScreen(awake, 'text', 5, 1, runAgainPrompt);
+      assert.match(await awake.textContent('#status [data-topic="storage"]'), /^Another tab of DELVARO held the scores far longer than a save takes/);
+      assert.deepEqual(namesIn((await web.storedFiles(awake))['/delvaro/DELVARO.Dat']), ['Awake']);
+      assert.equal(await storedSequence(awake), 1);
+      // Thawed: its save, made on the folder it read before the other stored, finds the stored folder
+      // changed and does its changes again on top of it.
+      await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+      await resumeSave(frozen);
+      await untilStored(frozen, counts[0]);
+      assert.deepEqual(sorted(namesIn((await web.storedFiles(frozen))['/delvaro/DELVARO.Dat'])), ['Awake', 'Frozen']);
+      assert.equal(await storedSequence(frozen), 2, 'on top of the other save, with the next number');
+      assert.equal((await web.progressOf(frozen)).savesRedone, 1);
+      assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(frozen))), ['Awake', 'Frozen']);
+      const next = await openNextTab(browser.context);
+      assert.deepEqual(sorted(namesIn(await web.downloadedScoreFile(next))), ['Awake', 'Frozen']);
+      for (const page of [frozen, awake, next]) assert.deepEqual(page.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a save that changes nothing lets go of the lock and leaves no note behind', async () => {
+    const browser = await web.launchBrowser();
+    try {
+      // The stored folder holds a folder where the score file belongs: the game cannot read it, and so
+      // refuses to replace it.
+      const seed = await browser.context.newPage();
+      await seed.goto(`${server.url}manifest.webmanifest`);
+      await seed.evaluate(() => new Promise((resolve, reject) => {
+        const request = indexedDB.open('/delvaro', 21);
+        request.onupgradeneeded = () => {
+          request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+        };
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const transaction = request.result.transaction('FILE_DATA', 'readwrite');
+          transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o40755 }, '/delvaro/DELVARO.Dat');
+          transaction.objectStore('FILE_DATA').put({ sequence: 1 }, '#sequence');
+          transaction.oncomplete = () => {
+            request.result.close();
+            resolve();
+          };
+        };
+      }));
+      await seed.close();
+      const page = await openTab(browser.context);
+      await playToDeletionPrompt(page, 'Refused');
+      const notes = (await web.progressOf(page)).notes || 0;
+      await pressAndWait(page, 'Enter');
+      await expectScreen(page, 'text', 5, 1, runAgainPrompt);
+      assert.equal((await web.progressOf(page)).notes, notes + 1, 'the save was noted');
+      assert.match(await page.textContent('#status [data-topic="game"]'), /not replaced/);
+      const held = await page.evaluate(async () => (await navigator.locks.query()).held.map((lock) => lock.name));
+      assert.deepEqual(held.filter((name) => name.startsWith('delvaro-folder:')), [], 'the folder\'s lock is free');
+      const left = await page.evaluate(() => new Promise((resolve) => {
+        const inCopy = Object.keys(localStorage).filter((key) => key.startsWith('delvaro-save:'));
+        const request = indexedDB.open('/delvaro');
+        request.onsuccess = () => {
+          const keys = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+          keys.onsuccess = () => {
+            request.result.close();
+            resolve([...inCopy, ...keys.result.filter((key) => String(key).startsWith('#save:'))]);
+          };
+        };
+      }));
+      assert.deepEqual(left, [], 'no note of the save that changed nothing');
+      assert.equal(await storedSequence(page), 1);
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('without IndexedDB the game plays on a folder in memory, says so, and Load keeps the table in play',
     async () => {
       const browser = await web.launchBrowser();
