@@ -74,7 +74,13 @@ bool playBack(web::WebBackend& backend, const std::string& name, const std::stri
     }
     web::showReplayState(kReplayTitle, "Playing " + name + ". Esc or Q stops it.");
     replay::PlaybackBackend playback(backend, std::move(*parsed.replay), 1);
+    // Set when the replay was refused at a later line: the hold that follows shows that, not an end.
+    std::optional<std::string> refusal;
     playback.onEnded = [&](const std::optional<replay::ReplayProblem>& cutShort) {
+        if (refusal) {
+            web::showReplayState("DELVARO replay: refused, press a key", *refusal);
+            return;
+        }
         const std::string line = cutShort ? atLine(name, cutShort->line, cutShort->what) + ". Press a key."
                                           : "The replay of " + name + " has ended. Press a key.";
         web::showReplayState("DELVARO replay: ended, press a key", line);
@@ -87,8 +93,7 @@ bool playBack(web::WebBackend& backend, const std::string& name, const std::stri
     } catch (const replay::PlaybackStopped&) {
         // Stopped by the viewer, or cut short and held until a key.
     } catch (const replay::ReplayMismatch& mismatch) {
-        web::showReplayState("DELVARO replay: refused, press a key",
-                             "Refused: " + atLine(name, mismatch.line(), mismatch.what()) + ". Press a key.");
+        refusal = "Refused: " + atLine(name, mismatch.line(), mismatch.what()) + ". Press a key.";
         playback.holdLastPicture();
     }
     return true;

@@ -75,8 +75,8 @@ std::vector<std::string> wordsOf(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t space = text.find(' ', start);
-        words.emplace_back(text.substr(start, space == std::string_view::npos ? std::string_view::npos
-                                                                               : space - start));
+        words.emplace_back(
+            text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
         if (space == std::string_view::npos) return words;
         start = space + 1;
     }

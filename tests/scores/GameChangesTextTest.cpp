@@ -45,7 +45,8 @@ TEST(GameChangesText, ReadsBackEveryNameByteAndNumberExactly) {
     };
     for (const GameChanges& changes : cases) {
         const std::string text = gameChangesText(changes);
-        EXPECT_EQ(text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.+-p "), std::string::npos) << text;
+        EXPECT_EQ(text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.+-p "), std::string::npos)
+            << text;
         const std::optional<GameChanges> read = parseGameChangesText(text);
         ASSERT_TRUE(read) << text;
         EXPECT_EQ(read->playerName, changes.playerName);

@@ -683,6 +683,137 @@ describe('the score file across tabs and closes', () => {
     }
   });
 
+  test('an older page\'s tab that keeps the database open is named, and the game plays and saves on the copy',
+    async () => {
+      const browser = await web.launchBrowser();
+      try {
+        // An earlier version of the page: the database at version 20, held open, deaf to the request to
+        // let go.
+        const older = await browser.context.newPage();
+        await older.goto(`${server.url}manifest.webmanifest`);
+        await older.evaluate(() => new Promise((resolve, reject) => {
+          const request = indexedDB.open('/delvaro', 20);
+          request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA');
+          request.onerror = () => reject(request.error);
+          request.onsuccess = () => {
+            window.olderDatabase = request.result;
+            resolve();
+          };
+        }));
+        const page = await openTab(browser.context);
+        await page.waitForFunction(() => window.delvaroProgress.storage === 'blocked');
+        assert.equal(await page.textContent('#status [data-topic="storage"]'),
+          'Another tab holds an older DELVARO open: close it so that this tab can keep your scores. Until then ' +
+          'they are kept in this browser\'s copy.');
+        // The game takes its keys and saves, and the table is there in this tab.
+        await playToDeletionPrompt(page, 'Blocked');
+        await pressAndWait(page, 'Enter');
+        await expectScreen(page, 'text', 5, 1, runAgainPrompt);
+        assert.deepEqual(namesIn(await web.downloadedScoreFile(page)), ['Blocked']);
+        // The older tab closes: the database opens, takes the save, and the word goes.
+        await older.close();
+        await page.waitForFunction(() => window.delvaroProgress.storage === 'saved', null, { timeout: 10000 });
+        const saved = (await web.storedFiles(page))['/delvaro/DELVARO.Dat'];
+        assert.deepEqual(namesIn(saved), ['Blocked']);
+        assert.equal(await page.$('#status [data-topic="storage"]'), null);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+        // Counted once, not twice: its note went with the store, so the next start does nothing again.
+        const next = await openNextTab(browser.context);
+        assert.deepEqual(await web.downloadedScoreFile(next), saved);
+        assert.equal((await web.progressOf(next)).savesTakenOver, undefined);
+      } finally {
+        await browser.close();
+      }
+    });
+
+  test('stored data that reads wrong is said, left out, and costs nothing the copy holds good', async () => {
+    // Each case: what is put in the database (and the copy) before the page starts, and what the page
+    // must then say and hold.
+    const table = '"ANN",1,0,12,95,20,2105\r\n';
+    const cases = [
+      { what: 'a record without a timestamp', record: { mode: 0o100644, contents: 'bytes' }, sameCopy: false,
+        says: /^This browser's storage held records for this page that read wrong \(\/delvaro\/DELVARO\.Dat\): they were left out\.$/,
+        holds: [] },
+      { what: 'contents stored as a string, the copy good at the same number', record: { mode: 0o100644, contents: table },
+        sameCopy: true,
+        says: /^This browser's storage held records for this page that read wrong: they were put right from the copy/,
+        holds: ['ANN'] },
+    ];
+    for (const { what, record, sameCopy, says, holds } of cases) {
+      const browser = await web.launchBrowser();
+      try {
+        const seed = await browser.context.newPage();
+        await seed.goto(`${server.url}manifest.webmanifest`);
+        await seed.evaluate(({ record, sameCopy, table }) => new Promise((resolve, reject) => {
+          const request = indexedDB.open('/delvaro', 21);
+          request.onupgradeneeded = () => {
+            request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+          };
+          request.onerror = () => reject(request.error);
+          request.onsuccess = () => {
+            const transaction = request.result.transaction('FILE_DATA', 'readwrite');
+            const stored = Object.assign({}, record);
+            if (record.contents === 'bytes') stored.contents = new Uint8Array([65, 66]);
+            transaction.objectStore('FILE_DATA').put(stored, '/delvaro/DELVARO.Dat');
+            transaction.objectStore('FILE_DATA').put({ sequence: 3 }, '#sequence');
+            transaction.oncomplete = () => {
+              request.result.close();
+              if (sameCopy) {
+                localStorage.setItem('delvaro-folder:/delvaro', JSON.stringify({ sequence: 3, files: {
+                  '/delvaro/DELVARO.Dat': { time: 1000, mode: 0o100644, bytes: table } } }));
+              }
+              resolve();
+            };
+          };
+        }), { record, sameCopy, table });
+        await seed.close();
+        const page = await openTab(browser.context);
+        await page.waitForFunction(() => !['loading', 'storing'].includes(window.delvaroProgress.storage));
+        assert.match(await page.textContent('#status [data-topic="storage"]'), says, what);
+        assert.notEqual((await web.progressOf(page)).storage, 'memory', `${what}: the storage is still used`);
+        assert.deepEqual(namesIn(await web.downloadedScoreFile(page)), holds, what);
+        // The game saves on it, and the counter goes on.
+        await playToDeletionPrompt(page, 'Bo');
+        const saves = (await web.progressOf(page)).syncs;
+        await pressAndWait(page, 'Enter');
+        await untilStored(page, saves);
+        assert.deepEqual(sorted(namesIn((await web.storedFiles(page))['/delvaro/DELVARO.Dat'])), sorted([...holds, 'Bo']), what);
+        assert.deepEqual(page.problems, [], what);
+      } finally {
+        await browser.close();
+      }
+    }
+
+    // A copy whose sequence number the counter cannot go on from is no copy: set aside, with a word.
+    const browser = await web.launchBrowser();
+    try {
+      await browser.context.addInitScript((table) => {
+        if (!sessionStorage.getItem('seeded')) {
+          sessionStorage.setItem('seeded', '1');
+          localStorage.setItem('delvaro-folder:/delvaro', JSON.stringify({ sequence: 1e300, files: {
+            '/delvaro/DELVARO.Dat': { time: 1000, mode: 0o100644, bytes: table } } }));
+        }
+      }, table);
+      const page = await openTab(browser.context);
+      assert.equal(await page.textContent('#status [data-topic="storage"]'),
+        'The copy of the scores in this browser read wrong and was left aside: the game starts on what its ' +
+        'storage holds.');
+      for (const name of ['One', 'Two']) {
+        await playToDeletionPrompt(page, name);
+        const saves = (await web.progressOf(page)).syncs;
+        await pressAndWait(page, 'Enter');
+        await untilStored(page, saves);
+        await typeAndWait(page, 'R');
+        await pressAndWait(page, 'Enter');
+      }
+      assert.equal(await storedSequence(page), 2);
+      assert.deepEqual(sorted(namesIn((await web.storedFiles(page))['/delvaro/DELVARO.Dat'])), ['One', 'Two']);
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('without IndexedDB the game plays on a folder in memory, says so, and Load keeps the table in play',
     async () => {
       const browser = await web.launchBrowser();

@@ -523,6 +523,10 @@ var delvaroStorage = (function () {
   // The database cannot be opened yet (an older tab holds it): the game plays on the copy, saves are kept
   // in it and in their notes, and once the database opens the copy is compared with it as at a start.
   var startedWithoutDatabase = false;
+  // This tab's saves made meanwhile, in the folder and the copy but not stored, and the stored sequence
+  // number they were made on.
+  var unstoredNotes = [];
+  var unstoredBase = 0;
   function startWithoutDatabase() {
     if (startedWithoutDatabase || checked) return;
     startedWithoutDatabase = true;
@@ -532,6 +536,7 @@ var delvaroStorage = (function () {
       takeFolder(copy);
       removeRunDependency('delvaro-stored-folder');
     }
+    unstoredBase = folderSequence;
   }
   var waitsForDatabase = false;
 
@@ -573,11 +578,15 @@ var delvaroStorage = (function () {
     }
     readStored().then(function (stored) {
       performance.mark('delvaro-folder-loaded');
-      if (startedWithoutDatabase) {
-        // The game played on the copy while an older tab held the database: what the copy holds now is
-        // compared as at a start.
-        startedOn = currentCopy() || { sequence: 0, files: {}, kept: [] };
-        if (folderState() !== storedState) startedOn = { sequence: folderSequence + 1, files: folderFiles(), kept: folderKept };
+      if (startedWithoutDatabase && unstoredNotes.length) {
+        // The game saved on the copy while an older tab held the database: those saves are stored now, on
+        // what the database holds (done again on it, should it hold another folder than they were made on).
+        page.progress.storage = 'storing';
+        markChecked();
+        var notes = unstoredNotes;
+        unstoredNotes = [];
+        storeState({ sequence: unstoredBase + 1, files: folderFiles() }, null, { base: unstoredBase, notes: notes });
+        return;
       }
       sayDamaged(stored, startedOn);
       if (!startedOn) {
@@ -607,14 +616,17 @@ var delvaroStorage = (function () {
   function sayDamaged(stored, copy) {
     if (!stored.damaged.length) return;
     page.progress.damagedRecords = stored.damaged.length;
-    if (copy && copy.sequence === stored.sequence) {
-      stored.damaged.forEach(function (path) {
-        if (copy.files[path]) stored.files[path] = copy.files[path];
-      });
+    var sameSave = !!copy && copy.sequence === stored.sequence;
+    var leftOut = stored.damaged.filter(function (path) {
+      if (!sameSave || !copy.files[path]) return true;
+      stored.files[path] = copy.files[path];
+      return false;
+    });
+    if (!leftOut.length) {
       page.say('This browser\'s storage held records for this page that read wrong: they were put right from ' +
                'the copy kept beside it.', 'storage');
     } else {
-      page.say('This browser\'s storage held records for this page that read wrong (' + stored.damaged.join(', ') +
+      page.say('This browser\'s storage held records for this page that read wrong (' + leftOut.join(', ') +
                '): they were left out.', 'storage');
     }
     // The next store writes the folder whole again.
@@ -873,15 +885,19 @@ var delvaroStorage = (function () {
       return;
     }
     var notes = save.note ? [save.note] : [];
-    if (blocked || !save.release) {
-      // No lock and no database to hand (an older tab holds it): the copy keeps the save, under the next
-      // number, and the note stays until the save is stored.
+    if (blocked) {
+      // No database to hand (an older tab holds it): the copy keeps the save, and its note stays until the
+      // save is stored, once the database opens.
+      if (save.note) unstoredNotes.push(save.note);
       folderSequence = save.base.sequence + 1;
       storedState = folderState();
       if (!closing) writeCopy({ sequence: folderSequence, files: files, kept: folderKept });
       page.filesChanged();
-      if (save.release) save.release();
-      if (!blocked && !closing) storeState({ sequence: folderSequence, files: files }, null, { base: save.base.sequence, notes: notes });
+      return;
+    }
+    if (!save.release) {
+      // Settled without the lock (the page began closing): the note is done again at the next start.
+      storeState({ sequence: save.base.sequence + 1, files: files }, null, { base: save.base.sequence, notes: notes });
       return;
     }
     openSaveHeld = save.held;
