@@ -144,9 +144,33 @@ describe('the page', () => {
     async () => {
       const browser = await web.launchBrowser();
       try {
+        // The page's media queries, kept so that the test can give them the change a screen would.
+        await browser.context.addInitScript(() => {
+          const matchMedia = window.matchMedia.bind(window);
+          window.mediaQueries = [];
+          window.matchMedia = (text) => {
+            const query = matchMedia(text);
+            window.mediaQueries.push(query);
+            return query;
+          };
+        });
         const page = await openTab(browser.context);
         const session = await browser.context.newCDPSession(page);
-        const windows = [[1366, 768], [1000, 800], [640, 480], [1400, 1100], [800, 600], [1280, 720], [500, 400]];
+        // The emulation changes the ratio without the word a move to another screen brings: the change of
+        // the media queries that matched the old ratio, given here as the browser gives it.
+        const ratioChanged = () => page.evaluate(() => {
+          for (const query of window.mediaQueries.splice(0)) {
+            if (!query.matches) query.dispatchEvent(new Event('change'));
+            else window.mediaQueries.push(query);
+          }
+        });
+        // 853 wide at 1.5 is 1279.5 device pixels: half a pixel short of a whole scale of 2, which a stage
+        // width rounded rather than floored would take.
+        const windows = [[1366, 768], [1000, 800], [640, 480], [1400, 1100], [800, 600], [1280, 720], [500, 400],
+          [853, 800]];
+        // Layout holds a place exactly only on every step-th device pixel at these ratios (1/64 CSS pixel):
+        // the canvas sits on the nearest such at or left of and above the centre.
+        const step = { 1: 1, 1.25: 5, 1.5: 3, 2: 1 };
         for (const ratio of [1, 1.25, 1.5, 2]) {
           for (const [width, height] of windows) {
             const where = `${width} x ${height} at ${ratio}`;
@@ -183,6 +207,15 @@ describe('the page', () => {
               assert.ok(Math.abs(shownWidth - device(stage.right - stage.left)) <= 1 ||
                         Math.abs(shownHeight - device(stage.bottom - stage.top)) <= 1, `${where}: not as large as fits`);
             }
+            // Centred: the offset the centre asks for, floored to a whole device pixel, or at most a step
+            // less, never more.
+            for (const [near, far, size] of [[canvas.left, canvas.right, stage.right - stage.left],
+              [canvas.top, canvas.bottom, stage.bottom - stage.top]]) {
+              const centred = Math.floor((Math.floor(device(size) + 1e-6) - Math.round(device(far - near))) / 2);
+              const offset = Math.round(device(near - (near === canvas.left ? stage.left : stage.top)));
+              assert.ok(offset <= centred && offset > centred - step[ratio],
+                `${where}: ${offset} device pixels from the stage's edge, centred would be ${centred}`);
+            }
             // Never cropped: inside the stage, which is inside the window, above the line under it.
             assert.ok(canvas.left >= stage.left - 1e-6 && canvas.top >= stage.top - 1e-6 &&
                       canvas.right <= stage.right + 1e-6 && canvas.bottom <= stage.bottom + 1e-6, `${where}: cropped`);
@@ -190,9 +223,30 @@ describe('the page', () => {
           }
         }
 
+        // The ratio alone changes (a window moved to a screen of another density): no resize, the stage's
+        // size the same, and the canvas is placed again on whole device pixels.
+        await session.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: 1, mobile: false });
+        await page.waitForFunction(() => innerWidth === 1366 && devicePixelRatio === 1);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        await page.evaluate(() => {
+          window.resizes = 0;
+          addEventListener('resize', () => { window.resizes++; });
+        });
+        await session.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: 1.25, mobile: false });
+        await page.waitForFunction(() => devicePixelRatio === 1.25);
+        await ratioChanged();
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const moved = await page.evaluate(() => ({ box: document.getElementById('screen').getBoundingClientRect().toJSON(),
+          resizes: window.resizes }));
+        for (const edge of [moved.box.left, moved.box.top]) {
+          assert.ok(Math.abs(edge * 1.25 - Math.round(edge * 1.25)) < 1e-3,
+            `the ratio alone changed (${moved.resizes} resize events): an edge at ${edge * 1.25} device pixels`);
+        }
+
         // At 1366 x 768 and 1.5, each screen pixel is a square of whole device pixels on the screen itself.
         await session.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: 1.5, mobile: false });
         await page.waitForFunction(() => innerWidth === 1366 && devicePixelRatio === 1.5);
+        await ratioChanged();
         await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
         const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
         const scale = Math.round(box.width * 1.5 / 640);
