@@ -288,7 +288,9 @@ describe('the page', () => {
       const cached = await page.evaluate(async () => {
         const names = await caches.keys();
         const cache = await caches.open(names[0]);
-        return { names, files: (await cache.keys()).map((request) => new URL(request.url).pathname).sort() };
+        // The worker's own entries (when the cache was filled, which pages were loaded from it) aside.
+        return { names, files: (await cache.keys()).map((request) => new URL(request.url).pathname)
+          .filter((name) => !name.startsWith('/__delvaro-')).sort() };
       });
       const version = fs.readFileSync(path.join(site, 'sw.js'), 'utf8').match(/CACHE_PREFIX \+ '([0-9a-f]+)'/)[1];
       assert.deepEqual(cached, { names: [`delvaro-site-${version}`], files: ['/', '/delvaro.js', '/delvaro.wasm',
@@ -308,6 +310,17 @@ describe('the page', () => {
       assert.ok(statuses.every(([name, , fromWorker]) => fromWorker || name === '/sw.js'), JSON.stringify(statuses));
       browser.context.off('response', listen);
 
+      // The cache deleted under the running page: a file it asks for is fetched and kept again, and the
+      // next start puts back the rest, so that the visit after plays with no network.
+      const siteCache = `delvaro-site-${version}`;
+      await page.evaluate((name) => caches.delete(name), siteCache);
+      assert.match(await page.evaluate(() => fetch('touch.js').then((response) => response.text())), /\S/);
+      await page.reload();
+      await web.untilWaiting(page);
+      await page.waitForFunction((name) => caches.open(name).then((cache) => cache.keys()).then((requests) =>
+        requests.filter((request) => !new URL(request.url).pathname.startsWith('/__delvaro-')).length === 12),
+      siteCache, { timeout: 10000, polling: 50 });
+
       // The server stopped: the page starts and plays all the same.
       server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
@@ -318,9 +331,11 @@ describe('the page', () => {
       await expectReference(page, 'startup-skill-prompt');
       assert.deepEqual(page.problems.filter((problem) => !/Failed to (load|fetch)|ERR_CONNECTION_REFUSED|sw\.js/.test(problem)), []);
 
-      // A new build on the server (another start.js, so another worker): the next visit still runs the
-      // build it has and finds the new one; the visit after runs the new one, and the old cache is gone.
+      // A new build on the server (another start.js and touch.js, so another worker): the next visit still
+      // runs the build it has and finds the new one, and a file it fetches late, once the new worker has
+      // taken over, is still its own build's; the visit after runs the new one, and the old cache is gone.
       fs.appendFileSync(path.join(site, 'start.js'), '// another build\n');
+      fs.appendFileSync(path.join(site, 'touch.js'), '// another build\n');
       const newVersion = 'feedfacefeedface';
       const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8').replace(version, newVersion);
       fs.writeFileSync(path.join(site, 'sw.js'), worker);
@@ -328,10 +343,31 @@ describe('the page', () => {
       server = await startServer(site, Number(port));
       server.on('request', (request) => requested.push(new URL(request.url, 'http://127.0.0.1').pathname));
       const startScript = () => page.evaluate(() => fetch('start.js').then((response) => response.text()));
+      await browser.context.addInitScript(() => {
+        window.controllerChanges = 0;
+        navigator.serviceWorker.addEventListener('controllerchange', () => { window.controllerChanges++; });
+      });
       await page.reload();
       await web.untilWaiting(page);
       assert.doesNotMatch(await startScript(), /another build/);
       // The page registers its worker at every visit, which has the browser look for a new one.
+      await page.evaluate((name) => new Promise((resolve) => {
+        // Until the new worker has taken the page over (the page's controller changed).
+        const look = () => caches.keys().then((names) => {
+          if (names.includes(name) && window.controllerChanges > 0) resolve();
+          else setTimeout(look, 20);
+        });
+        look();
+      }), `delvaro-site-${newVersion}`);
+      assert.ok(requested.includes('/sw.js') && requested.includes('/start.js'), requested.join());
+      const lateTouch = await page.evaluate(() => fetch('touch.js').then((response) => response.text()));
+      assert.doesNotMatch(lateTouch, /another build/, 'a file fetched late comes from the page\'s own build');
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), [siteCache, `delvaro-site-${newVersion}`].sort(),
+        'the old build\'s cache is kept while its page is open');
+      await page.reload();
+      await web.untilWaiting(page);
+      assert.match(await startScript(), /another build/);
+      assert.match(await page.evaluate(() => fetch('touch.js').then((response) => response.text())), /another build/);
       await page.evaluate((name) => new Promise((resolve) => {
         const look = () => caches.keys().then((names) => {
           if (names.join() === name) resolve();
@@ -339,10 +375,6 @@ describe('the page', () => {
         });
         look();
       }), `delvaro-site-${newVersion}`);
-      assert.ok(requested.includes('/sw.js') && requested.includes('/start.js'), requested.join());
-      await page.reload();
-      await web.untilWaiting(page);
-      assert.match(await startScript(), /another build/);
       await expectReference(page, 'startup-help');
     } finally {
       await browser.close();
