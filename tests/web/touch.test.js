@@ -356,8 +356,10 @@ describe('DELVARO on a phone, by touch', () => {
     // whether it repeats a held key.
     await page.evaluate(() => {
       window.keysSeen = [];
+      window.keyTimes = [];
       window.addEventListener('keydown', (event) => {
         window.keysSeen.push([event.key, event.code, event.shiftKey, event.defaultPrevented, event.repeat]);
+        window.keyTimes.push(performance.now());
       });
     });
     for (const name of PAD_KEYS) await tapMiddleOf(page, padKey(page, name));
@@ -368,7 +370,10 @@ describe('DELVARO on a phone, by touch', () => {
       ['m', 'KeyM', false, true, false], ['f', 'KeyF', false, true, false], ['h', 'KeyH', false, true, false],
       ['q', 'KeyQ', false, true, false]]);
     // An arrow held down repeats, as a keyboard's key does, until the finger lifts.
-    await page.evaluate(() => { window.keysSeen = []; });
+    await page.evaluate(() => {
+      window.keysSeen = [];
+      window.keyTimes = [];
+    });
     const right = await padKey(page, 'Right').boundingBox();
     const session = await page.context().newCDPSession(page);
     try {
@@ -382,6 +387,11 @@ describe('DELVARO on a phone, by touch', () => {
     const held = await page.evaluate(() => window.keysSeen.slice(0, 3));
     assert.deepEqual(held, [['ArrowRight', 'ArrowRight', false, true, false],
       ['ArrowRight', 'ArrowRight', false, true, true], ['ArrowRight', 'ArrowRight', false, true, true]]);
+    // As the PC's keys repeat by default: the first repeat half a second after the touch, then about
+    // eleven a second (a timer never fires early, so these are the least the gaps can be).
+    const [touched, first, second] = await page.evaluate(() => window.keyTimes.slice(0, 3));
+    assert.ok(first - touched >= 495, `the first repeat ${first - touched} ms after the touch`);
+    assert.ok(second - first >= 85, `the next ${second - first} ms after it`);
     // The keys went to the help prompt as typed there; a new start of the page begins the game afresh.
     await page.reload();
     await web.untilWaiting(page);
@@ -562,6 +572,35 @@ describe('DELVARO on a phone, by touch', () => {
       await tapMiddleOf(page, padKey(page, 'Full screen'));
       await page.waitForFunction(() => document.fullscreenElement === null);
       assert.deepEqual(problems, []);
+    });
+});
+
+describe('DELVARO on a phone left alone', () => {
+  test('the screen is kept awake while the player plays, and let sleep five minutes after the last touch',
+    async () => {
+      const idle = await launchPhone();
+      try {
+        const session = await idle.context.newCDPSession(idle.context.pages()[0] || await idle.context.newPage());
+        try {
+          await session.send('Browser.setPermission', { permission: { name: 'screen-wake-lock' }, setting: 'granted' });
+        } finally {
+          await session.detach();
+        }
+        // The page's clock runs as the test moves it on.
+        await idle.context.clock.install();
+        const page = await idle.context.newPage();
+        await page.goto(server.url);
+        await web.untilWaiting(page);
+        await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
+        await tapMiddleOf(page, padKey(page, 'Enter'));
+        await page.waitForFunction(() => window.delvaroTouch.keepsScreenAwake());
+        await idle.context.clock.fastForward('04:50');
+        assert.ok(await page.evaluate(() => window.delvaroTouch.keepsScreenAwake()), 'awake 4:50 after the touch');
+        await idle.context.clock.fastForward('00:15');
+        await page.waitForFunction(() => !window.delvaroTouch.keepsScreenAwake());
+      } finally {
+        await idle.close();
+      }
     });
 });
 

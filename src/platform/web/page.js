@@ -125,17 +125,8 @@ var delvaroPage = (function () {
   // The stage changes size with the window, with fullscreen, and when the line under it wraps. The
   // observer's first call comes once the page is laid out, before its first paint; placing the canvas now
   // would lay the page out once more, while the game's start waits.
-  // Observed in device pixels where the browser can, so that a change of the ratio alone is one too.
-  if (window.ResizeObserver) {
-    var stageObserver = new ResizeObserver(layOutCanvas);
-    try {
-      stageObserver.observe(stage, { box: 'device-pixel-content-box' });
-    } catch (error) {
-      stageObserver.observe(stage);
-    }
-  } else {
-    layOutCanvas();
-  }
+  if (window.ResizeObserver) new ResizeObserver(layOutCanvas).observe(stage);
+  else layOutCanvas();
   // A zoom changes the device pixel ratio, and with it the fitting scale.
   window.addEventListener('resize', layOutCanvas);
   // So does a window moved to a screen of another density, with no resize and the stage's size unchanged:

@@ -370,7 +370,8 @@ var delvaroStorage = (function () {
 
   // A stored record as a folder's entry; null for one that reads wrong.
   function entryOfRecord(record) {
-    if (!record || typeof record !== 'object' || !(record.timestamp instanceof Date) ||
+    // (A Date, by its kind: the page's Date may be another constructor than the one that read it.)
+    if (!record || typeof record !== 'object' || Object.prototype.toString.call(record.timestamp) !== '[object Date]' ||
         !isFinite(record.timestamp.getTime()) || typeof record.mode !== 'number') {
       return null;
     }
