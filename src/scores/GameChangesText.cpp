@@ -1,14 +1,14 @@
 // The line form of a save's changes: "changes1", the name, the seven numbers of the game's outcome and
-// each deleted name, separated by single spaces. A name is its bytes in hex ("-" for none).
+// each deleted name, separated by single spaces. A name is its bytes in hex ("-" for none), a number the
+// bits of its single in hex.
 #include "scores/GameChangesText.h"
 
 #include "platform/Failure.h"
 #include "scores/ScoreTable.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace delvaro {
@@ -52,33 +52,38 @@ std::optional<std::string> bytesOf(std::string_view hex) {
     return bytes;
 }
 
+// A single as the eight hex digits of its bits: exact both ways, with nothing of the C library's number
+// formatting or reading.
 std::string numberText(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int at = 7; at >= 0; --at, bits >>= 4) text[static_cast<std::size_t>(at)] = kDigits[bits & 0x0F];
     return text;
 }
 
-std::optional<float> numberOf(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) return std::nullopt;
-    const auto single = static_cast<float>(value);
-    // Written from a single, so exactly one.
-    if (static_cast<double>(single) != value) return std::nullopt;
+std::optional<float> numberOf(std::string_view text) {
+    if (text.size() != 8) return std::nullopt;
+    std::uint32_t bits = 0;
+    for (const char digit : text) {
+        const int value = digitOf(digit);
+        if (value < 0) return std::nullopt;
+        bits = bits << 4 | static_cast<std::uint32_t>(value);
+    }
+    float single = 0;
+    std::memcpy(&single, &bits, sizeof single);
+    if (!std::isfinite(single)) return std::nullopt;
     return single;
 }
 
-std::vector<std::string> wordsOf(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> words;
     for (;;) {
-        const std::size_t space = text.find(' ', start);
-        words.emplace_back(
-            text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+        const std::size_t space = text.find(' ');
+        words.push_back(text.substr(0, space));
         if (space == std::string_view::npos) return words;
-        start = space + 1;
+        text.remove_prefix(space + 1);
     }
 }
 
@@ -97,7 +102,7 @@ std::string gameChangesText(const GameChanges& changes) {
 }
 
 std::optional<GameChanges> parseGameChangesText(std::string_view text) {
-    const std::vector<std::string> words = wordsOf(text);
+    const std::vector<std::string_view> words = wordsOf(text);
     if (words.size() < 2 + kOutcomeNumbers || words[0] != kMark) return std::nullopt;
     GameChanges changes;
     const std::optional<std::string> name = bytesOf(words[1]);

@@ -1,7 +1,7 @@
 // What a save will do again to a newer file (GameChanges), as one line of plain ASCII, for a backend that
 // keeps it where the next start finds it should the program end before the save is done (the browser page's
-// journal of saves). The name's bytes are in hex and the numbers in C's hexadecimal float form, so that the
-// line reads back to exactly what was written.
+// notes of saves). The name's bytes and the numbers' bits are in hex, so that the line reads back to
+// exactly what was written.
 #pragma once
 
 #include "scores/ScoreFile.h"

@@ -45,7 +45,7 @@ TEST(GameChangesText, ReadsBackEveryNameByteAndNumberExactly) {
     };
     for (const GameChanges& changes : cases) {
         const std::string text = gameChangesText(changes);
-        EXPECT_EQ(text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.+-p "), std::string::npos)
+        EXPECT_EQ(text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789- "), std::string::npos)
             << text;
         const std::optional<GameChanges> read = parseGameChangesText(text);
         ASSERT_TRUE(read) << text;
@@ -62,24 +62,33 @@ TEST(GameChangesText, ReadsBackEveryNameByteAndNumberExactly) {
 }
 
 TEST(GameChangesText, RefusesWhatItDidNotWrite) {
-    const std::string good = "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6";
-    ASSERT_TRUE(parseGameChangesText(good));
+    // ANN, score 12, found 12, lost 0, won 1, 20 points, from 36000 s to 36095 s: each single's bits.
+    const std::string good = "changes1 414e4e 41400000 41400000 00000000 3f800000 41a00000 470ca000 470cff00";
+    const std::optional<GameChanges> read = parseGameChangesText(good);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->playerName, "ANN");
+    EXPECT_EQ(read->outcome.score, 12);
+    EXPECT_EQ(read->outcome.points, 20.0f);
+    EXPECT_EQ(read->outcome.startTime, 36000.0f);
+    EXPECT_EQ(read->outcome.endTime, 36095.0f);
     const std::vector<std::string> refused = {
         "",
-        "changes2 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
-        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0",
-        "changes1 414e4 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
-        "changes1 414E4E 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
-        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 inf",
-        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6x",
-        // Not a single: a double's extra digits.
-        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4000000001p+4 0x0p+0 0x1.7cp+6",
-        // A running score that is no 16-bit whole number.
-        "changes1 414e4e 0x1.8p+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
-        "changes1 414e4e 0x1p+16 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6",
+        "changes2 414e4e 41400000 41400000 00000000 3f800000 41a00000 470ca000 470cff00",
+        // A number short, a name of an odd count of digits, capital digits.
+        "changes1 414e4e 41400000 41400000 00000000 3f800000 41a00000 470ca000",
+        "changes1 414e4 41400000 41400000 00000000 3f800000 41a00000 470ca000 470cff00",
+        "changes1 414E4E 41400000 41400000 00000000 3f800000 41a00000 470ca000 470cff00",
+        // Infinity and a NaN, and numbers of seven and nine digits.
+        "changes1 414e4e 41400000 41400000 00000000 3f800000 41a00000 470ca000 7f800000",
+        "changes1 414e4e 41400000 41400000 00000000 3f800000 7fc00000 470ca000 470cff00",
+        "changes1 414e4e 4140000 41400000 00000000 3f800000 41a00000 470ca000 470cff00",
+        "changes1 414e4e 414000000 41400000 00000000 3f800000 41a00000 470ca000 470cff00",
+        // A running score that is no 16-bit whole number (1.5, and 65536).
+        "changes1 414e4e 3fc00000 41400000 00000000 3f800000 41a00000 470ca000 470cff00",
+        "changes1 414e4e 47800000 41400000 00000000 3f800000 41a00000 470ca000 470cff00",
         // A deleted name that is empty, and two spaces.
-        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6 -",
-        "changes1 414e4e 0xcp+0 0xcp+0 0x0p+0 0x1p+0 0x1.4p+4 0x0p+0 0x1.7cp+6  424f42",
+        "changes1 414e4e 41400000 41400000 00000000 3f800000 41a00000 470ca000 470cff00 -",
+        "changes1 414e4e 41400000 41400000 00000000 3f800000 41a00000 470ca000 470cff00  424f42",
     };
     for (const std::string& text : refused) EXPECT_FALSE(parseGameChangesText(text)) << text;
 }
