@@ -50,6 +50,7 @@ DelvaroShared.prototype.serviceWorker;
 DelvaroShared.prototype.persisted;
 DelvaroShared.prototype.takenFromOtherTabs;
 DelvaroShared.prototype.notes;
+DelvaroShared.prototype.notesStored;
 DelvaroShared.prototype.savesRedone;
 DelvaroShared.prototype.savesTakenOver;
 DelvaroShared.prototype.notesWaiting;

@@ -785,6 +785,7 @@ var delvaroStorage = (function () {
       try {
         var transaction = openedDatabase.transaction([STORE], 'readwrite');
         transaction.objectStore(STORE).put(note, SAVE_RECORD + note.name);
+        transaction.oncomplete = function () { page.progress.notesStored = (page.progress.notesStored || 0) + 1; };
         if (transaction.commit) transaction.commit();
       } catch (ignored) {
         // the database is closing: localStorage's note is the one
