@@ -135,6 +135,36 @@ async function letGoOfDatabase(busy) {
   await busy.close();
 }
 
+// Records put in the site's database before a page starts, from a page of the site that plays no game: each
+// [key, value], a value's timestamp given as a number (stored as a Date) and its contents as an array of
+// bytes (stored as a Uint8Array); anything else stored as it is. Then the copy in localStorage, when given.
+async function seedStorage(context, records, copy = null) {
+  const seed = await context.newPage();
+  await seed.goto(`${server.url}manifest.webmanifest`);
+  await seed.evaluate(([records, copy]) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/delvaro', 21);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction('FILE_DATA', 'readwrite');
+      for (const [key, value] of records) {
+        const record = Object.assign({}, value);
+        if (typeof value.timestamp === 'number') record.timestamp = new Date(value.timestamp);
+        if (Array.isArray(value.contents)) record.contents = new Uint8Array(value.contents);
+        transaction.objectStore('FILE_DATA').put(record, key);
+      }
+      transaction.oncomplete = () => {
+        request.result.close();
+        if (copy !== null) localStorage.setItem('delvaro-folder:/delvaro', JSON.stringify(copy));
+        resolve();
+      };
+    };
+  }), [records, copy]);
+  await seed.close();
+}
+
 // Every round of a race on a site with nothing stored: the tabs of the round closed, the database deleted
 // and localStorage cleared from a page of the site that plays no game.
 async function clearStorage(context) {
@@ -643,25 +673,8 @@ describe('the score file across tabs and closes', () => {
     try {
       // The stored folder holds a folder where the score file belongs: the game cannot read it, and so
       // refuses to replace it.
-      const seed = await browser.context.newPage();
-      await seed.goto(`${server.url}manifest.webmanifest`);
-      await seed.evaluate(() => new Promise((resolve, reject) => {
-        const request = indexedDB.open('/delvaro', 21);
-        request.onupgradeneeded = () => {
-          request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
-        };
-        request.onerror = () => reject(request.error);
-        request.onsuccess = () => {
-          const transaction = request.result.transaction('FILE_DATA', 'readwrite');
-          transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o40755 }, '/delvaro/DELVARO.Dat');
-          transaction.objectStore('FILE_DATA').put({ sequence: 1 }, '#sequence');
-          transaction.oncomplete = () => {
-            request.result.close();
-            resolve();
-          };
-        };
-      }));
-      await seed.close();
+      await seedStorage(browser.context, [['/delvaro/DELVARO.Dat', { timestamp: Date.now(), mode: 0o40755 }],
+        ['#sequence', { sequence: 1 }]]);
       const page = await openTab(browser.context);
       await playToDeletionPrompt(page, 'Refused');
       const notes = (await web.progressOf(page)).notes || 0;
@@ -738,42 +751,19 @@ describe('the score file across tabs and closes', () => {
     // must then say and hold.
     const table = '"ANN",1,0,12,95,20,2105\r\n';
     const cases = [
-      { what: 'a record without a timestamp', record: { mode: 0o100644, contents: 'bytes' }, sameCopy: false,
+      { what: 'a record without a timestamp', record: { mode: 0o100644, contents: [65, 66] }, sameCopy: false,
         says: /^This browser's storage held records for this page that read wrong \(\/delvaro\/DELVARO\.Dat\): they were left out\.$/,
         holds: [] },
-      { what: 'contents stored as a string, the copy good at the same number', record: { mode: 0o100644, contents: table },
-        sameCopy: true,
+      { what: 'contents stored as a string, the copy good at the same number',
+        record: { timestamp: 1000, mode: 0o100644, contents: table }, sameCopy: true,
         says: /^This browser's storage held records for this page that read wrong: they were put right from the copy/,
         holds: ['ANN'] },
     ];
     for (const { what, record, sameCopy, says, holds } of cases) {
       const browser = await web.launchBrowser();
       try {
-        const seed = await browser.context.newPage();
-        await seed.goto(`${server.url}manifest.webmanifest`);
-        await seed.evaluate(({ record, sameCopy, table }) => new Promise((resolve, reject) => {
-          const request = indexedDB.open('/delvaro', 21);
-          request.onupgradeneeded = () => {
-            request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
-          };
-          request.onerror = () => reject(request.error);
-          request.onsuccess = () => {
-            const transaction = request.result.transaction('FILE_DATA', 'readwrite');
-            const stored = Object.assign({}, record);
-            if (record.contents === 'bytes') stored.contents = new Uint8Array([65, 66]);
-            transaction.objectStore('FILE_DATA').put(stored, '/delvaro/DELVARO.Dat');
-            transaction.objectStore('FILE_DATA').put({ sequence: 3 }, '#sequence');
-            transaction.oncomplete = () => {
-              request.result.close();
-              if (sameCopy) {
-                localStorage.setItem('delvaro-folder:/delvaro', JSON.stringify({ sequence: 3, files: {
-                  '/delvaro/DELVARO.Dat': { time: 1000, mode: 0o100644, bytes: table } } }));
-              }
-              resolve();
-            };
-          };
-        }), { record, sameCopy, table });
-        await seed.close();
+        await seedStorage(browser.context, [['/delvaro/DELVARO.Dat', record], ['#sequence', { sequence: 3 }]],
+          sameCopy ? { sequence: 3, files: { '/delvaro/DELVARO.Dat': { time: 1000, mode: 0o100644, bytes: table } } } : null);
         const page = await openTab(browser.context);
         await page.waitForFunction(() => !['loading', 'storing'].includes(window.delvaroProgress.storage));
         assert.match(await page.textContent('#status [data-topic="storage"]'), says, what);
