@@ -259,7 +259,7 @@ function startServer(folder, port = 0, address = LOOPBACK) {
   });
 }
 
-module.exports = { startServer, CONTENT_SECURITY_POLICY };
+module.exports = { startServer, addressProblem, CONTENT_SECURITY_POLICY };
 
 if (require.main === module) {
   const [folder, portText, address = LOOPBACK] = process.argv.slice(2);

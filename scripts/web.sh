@@ -37,6 +37,13 @@ if (($# > 0)); then
         [[ $1 == --host && $# == 2 && -n $2 ]] || usage
         host=$2
         shift 2
+        # Checked before the build too, by the server's own rule (by the server alone where node comes
+        # with the build).
+        if command -v node >/dev/null && ! node -e 'const problem = require(process.argv[1]).addressProblem(process.argv[2]);
+            if (problem) { console.error(problem); process.exit(2); }' "$repo/scripts/web-server.js" "$host"; then
+            echo "$0: cannot serve on $host" >&2
+            exit 2
+        fi
     fi
 fi
 
