@@ -2,10 +2,13 @@
 // and every number read back exactly, anything else refused, and the changes done again to a file another
 // game saved meanwhile as the desktop's save does them.
 #include "scores/GameChangesText.h"
+#include "scores/ScoreUpdate.h"
 
+#include "platform/Console.h"
 #include "platform/Failure.h"
 
 #include "ScoreFileSupport.h"
+#include "support/HeadlessBackend.h"
 #include "support/TemporaryDirectory.h"
 #include <gtest/gtest.h>
 
@@ -121,6 +124,51 @@ TEST(GameChangesText, RedoneOnNoFileStartsTheTableAndOnAnUnreadableOneFails) {
     std::filesystem::create_directory(folderInstead);
     EXPECT_THROW(redoGameChanges(folderInstead, GameChanges{"ANN", GameOutcome{}, {}}), RuntimeFailure);
     EXPECT_TRUE(std::filesystem::is_directory(folderInstead));
+}
+
+// Told of the save's changes, then the bracket: in that order, each once.
+class DescribedSaveBackend : public testing::HeadlessBackend {
+  public:
+    void describeScoreSave(std::string_view changes) override {
+        seen.push_back("describe");
+        described = std::string(changes);
+    }
+    void beginScoreSave() override { seen.push_back("begin"); }
+    void endScoreSave() override { seen.push_back("end"); }
+    std::vector<std::string> seen;
+    std::string described;
+};
+
+TEST(GameChangesText, TheScoreStepDescribesItsSaveBeforeTheBracketAndTheLineRedoesIt) {
+    const testing::TemporaryDirectory folder;
+    const auto file = folder.path() / "DELVARO.Dat";
+    const std::string start = "\"Ann\",1,0,10,100,30,3000\r\n\"Cy\",1,0,5,10,50,50000\r\n";
+    writeBytes(file, start);
+    DescribedSaveBackend backend;
+    Console console(backend);
+    ScoreTable table;
+    loadScoreTable(table, file);
+    const GameOutcome outcome = outcomeOf(0, 2, 1, 0, 3, 1000, 1030.5f);
+    // Bob's loss, then Ann deleted at the prompt, then Enter.
+    backend.type("bob");
+    backend.type("Ann");
+    backend.pressEnter();
+    GameOutcome played = outcome;
+    updateScoreTable(console, table, played, file);
+    EXPECT_EQ(backend.seen, (std::vector<std::string>{"describe", "begin", "end"}));
+    const std::optional<GameChanges> changes = parseGameChangesText(backend.described);
+    ASSERT_TRUE(changes) << backend.described;
+    EXPECT_EQ(changes->playerName, "bob");
+    EXPECT_EQ(changes->outcome.startTime, 1000.0f);
+    EXPECT_EQ(changes->outcome.endTime, 1030.5f);
+    EXPECT_EQ(changes->deletedNames, (std::vector<std::string>{"Ann"}));
+    // Done again on the file the game started from, the line makes the file the game saved.
+    const std::string saved = readBytes(file);
+    EXPECT_EQ(saved, "\"Cy\",1,0,5,10,50,50000\r\n\"bob\",0,1,2,30,3,1000\r\n");
+    const auto again = folder.path() / "again.Dat";
+    writeBytes(again, start);
+    redoGameChanges(again, *changes);
+    EXPECT_EQ(readBytes(again), saved);
 }
 
 } // namespace
