@@ -4,15 +4,18 @@
 #include "Version.h"
 #include "flow/Program.h"
 #include "platform/Console.h"
+#include "platform/Failure.h"
 #include "platform/FileService.h"
 #include "platform/replay/PlaybackBackend.h"
 #include "platform/replay/RecordingBackend.h"
 #include "platform/web/WebBackend.h"
+#include "scores/GameChangesText.h"
 #include "scores/ScoreFile.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +74,13 @@ bool playBack(web::WebBackend& backend, const std::string& name, const std::stri
     }
     web::showReplayState(kReplayTitle, "Playing " + name + ". Esc or Q stops it.");
     replay::PlaybackBackend playback(backend, std::move(*parsed.replay), 1);
+    // Set when the replay was refused at a later line: the hold that follows shows that, not an end.
+    std::optional<std::string> refusal;
     playback.onEnded = [&](const std::optional<replay::ReplayProblem>& cutShort) {
+        if (refusal) {
+            web::showReplayState("DELVARO replay: refused, press a key", *refusal);
+            return;
+        }
         const std::string line = cutShort ? atLine(name, cutShort->line, cutShort->what) + ". Press a key."
                                           : "The replay of " + name + " has ended. Press a key.";
         web::showReplayState("DELVARO replay: ended, press a key", line);
@@ -84,16 +93,33 @@ bool playBack(web::WebBackend& backend, const std::string& name, const std::stri
     } catch (const replay::PlaybackStopped&) {
         // Stopped by the viewer, or cut short and held until a key.
     } catch (const replay::ReplayMismatch& mismatch) {
-        web::showReplayState("DELVARO replay: refused, press a key",
-                             "Refused: " + atLine(name, mismatch.line(), mismatch.what()) + ". Press a key.");
+        refusal = "Refused: " + atLine(name, mismatch.line(), mismatch.what()) + ". Press a key.";
         playback.holdLastPicture();
     }
     return true;
 }
 
+// A save a closed, crashed or overtaken tab began and did not store: its changes (the line the score step
+// gave the bracket) done again to the score file of the stored folder, the desktop's rule for a file
+// another game saved meanwhile. False when the line is no save's or the save failed (said on standard
+// error, so on the page).
+bool redoSave(std::string_view changesText) {
+    const std::optional<delvaro::GameChanges> changes = delvaro::parseGameChangesText(changesText);
+    if (!changes) return false;
+    try {
+        delvaro::redoGameChanges(std::string(kStoredFolder) + "/" + std::string(delvaro::kScoreFileName),
+                                 *changes);
+        return true;
+    } catch (const delvaro::RuntimeFailure& failure) {
+        delvaro::reportSwallowedFailure("updateScoreTable", failure);
+        return false;
+    }
+}
+
 } // namespace
 
 int main() {
+    web::setSaveRedoer(redoSave);
     // The game keeps its score file in the current directory, as on the desktop.
     if (chdir(kStoredFolder) != 0) chdir("/");
     const delvaro::FileRead toPlay =

@@ -86,6 +86,10 @@ class Backend {
     // folder itself, so there they do nothing.
     virtual void beginScoreSave() {}
     virtual void endScoreSave() {}
+    // Told, just before beginScoreSave, what the save does again to a file another game saved meanwhile (the
+    // score step's changes, in a line of text), so that a backend whose program may end in the bracket's
+    // wait keeps them where the next start does them again.
+    virtual void describeScoreSave(std::string_view /*changes*/) {}
 
     // Told while the game shows something the player has made and not yet saved (the score table at its
     // deletion prompt). A backend whose program may be ended without another word (a browser may discard a

@@ -51,8 +51,12 @@ class Console {
     void beep();
     // Lets time pass while the screen is shown: for animation frames.
     void pause(double seconds);
-    // The backend's bracket around a save of the score file (Backend::beginScoreSave).
-    void beginScoreSave() { backend_.beginScoreSave(); }
+    // The backend's bracket around a save of the score file (Backend::beginScoreSave), told first what the
+    // save does again to a newer file (Backend::describeScoreSave).
+    void beginScoreSave(std::string_view changes = {}) {
+        backend_.describeScoreSave(changes);
+        backend_.beginScoreSave();
+    }
     void endScoreSave() { backend_.endScoreSave(); }
     // The work kept on the backend's request from now on; none (nullptr) when there is nothing unsaved.
     void holdUnsavedWork(UnsavedWork* work);

@@ -291,8 +291,8 @@ void checkNumbers(const ScoreTable& table, const std::filesystem::path& file) {
     }
 }
 
-// The game's changes done again to the table another game left: the merge and order of the score-table
-// step, then each deletion the player made.
+} // namespace
+
 void redoChanges(ScoreTable& table, const GameChanges& changes) {
     if (!changes.playerName.empty()) {
         mergeGameResult(table, changes.playerName, changes.outcome);
@@ -312,6 +312,8 @@ void redoChanges(ScoreTable& table, const GameChanges& changes) {
         table.entryCount = static_cast<int>(kept - begin);
     }
 }
+
+namespace {
 
 // True when the replacement took the place of the file named: the same one, or no file where there was none.
 bool tookThePlaceOf(const Replacement& replacement, const FileIdentity& expected) {

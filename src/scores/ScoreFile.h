@@ -31,6 +31,10 @@ struct GameChanges {
     std::vector<ScoreEntry> deletedRows;
 };
 
+// The game's changes done again to a table another game left: the merge and order of the score-table step,
+// then each deleted row, where it still stands with the figures the player saw.
+void redoChanges(ScoreTable& table, const GameChanges& changes);
+
 // The rows of the table that the names delete, as they stand in it.
 std::vector<ScoreEntry> rowsNamed(const ScoreTable& table, const std::vector<std::string>& names);
 

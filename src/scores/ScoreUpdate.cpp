@@ -3,6 +3,7 @@
 
 #include "platform/Failure.h"
 #include "platform/TextLayout.h"
+#include "scores/GameChangesText.h"
 #include "scores/ScoreFile.h"
 #include "scores/ScoreScreen.h"
 
@@ -33,7 +34,7 @@ std::string readPlayerName(Console& console) {
 // own lock around the file's lock, the read again and the rename.
 void saveInBracket(Console& console, ScoreTable& table, const std::filesystem::path& file,
                    const GameChanges& changes) {
-    console.beginScoreSave();
+    console.beginScoreSave(gameChangesText(changes));
     try {
         saveScoreTable(table, file, changes);
     } catch (...) {

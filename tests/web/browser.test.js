@@ -288,6 +288,12 @@ describe('DELVARO in a browser', () => {
       assert.equal(await page.textContent('#status [data-topic="control"]'),
         'DELVARO.Dat is the score file now. The table it replaced is kept as DELVARO.Dat.bak.');
       assert.deepEqual(await downloadedBackup(page), before);
+      // The word is for the start after the load alone: the next start says nothing of it.
+      await page.reload();
+      await web.untilWaiting(page);
+      await page.waitForFunction(() => window.delvaroProgress.frames > 0);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+      assert.equal(await page.$('#status [data-topic="control"]'), null, 'no word of the load at a later start');
     });
   test('a damaged score file loaded from disk keeps its whole records, and its bytes are kept in the backup',
     async () => {

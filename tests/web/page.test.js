@@ -180,9 +180,33 @@ describe('the page', () => {
     async () => {
       const browser = await web.launchBrowser();
       try {
+        // The page's media queries, kept so that the test can give them the change a screen would.
+        await browser.context.addInitScript(() => {
+          const matchMedia = window.matchMedia.bind(window);
+          window.mediaQueries = [];
+          window.matchMedia = (text) => {
+            const query = matchMedia(text);
+            window.mediaQueries.push(query);
+            return query;
+          };
+        });
         const page = await openTab(browser.context);
         const session = await browser.context.newCDPSession(page);
-        const windows = [[1366, 768], [1000, 800], [640, 480], [1400, 1100], [800, 600], [1280, 720], [500, 400]];
+        // The emulation changes the ratio without the word a move to another screen brings: the change of
+        // the media queries that matched the old ratio, given here as the browser gives it.
+        const ratioChanged = () => page.evaluate(() => {
+          for (const query of window.mediaQueries.splice(0)) {
+            if (!query.matches) query.dispatchEvent(new Event('change'));
+            else window.mediaQueries.push(query);
+          }
+        });
+        // 853 wide at 1.5 is 1279.5 device pixels: half a pixel short of a whole scale of 2, which a stage
+        // width rounded rather than floored would take.
+        const windows = [[1366, 768], [1000, 800], [640, 480], [1400, 1100], [800, 600], [1280, 720], [500, 400],
+          [853, 800]];
+        // Layout holds a place exactly only on every step-th device pixel at these ratios (1/64 CSS pixel):
+        // the canvas sits on the nearest such at or left of and above the centre.
+        const step = { 1: 1, 1.25: 5, 1.5: 3, 2: 1 };
         for (const ratio of [1, 1.25, 1.5, 2]) {
           for (const [width, height] of windows) {
             const where = `${width} x ${height} at ${ratio}`;
@@ -221,6 +245,15 @@ describe('the page', () => {
               assert.ok(Math.abs(shownWidth - device(stage.right - stage.left)) <= 1 ||
                         Math.abs(shownHeight - device(stage.bottom - stage.top)) <= 1, `${where}: not as large as fits`);
             }
+            // Centred: the offset the centre asks for, floored to a whole device pixel, or at most a step
+            // less, never more.
+            for (const [near, far, size] of [[canvas.left, canvas.right, stage.right - stage.left],
+              [canvas.top, canvas.bottom, stage.bottom - stage.top]]) {
+              const centred = Math.floor((Math.floor(device(size) + 1e-6) - Math.round(device(far - near))) / 2);
+              const offset = Math.round(device(near - (near === canvas.left ? stage.left : stage.top)));
+              assert.ok(offset <= centred && offset > centred - step[ratio],
+                `${where}: ${offset} device pixels from the stage's edge, centred would be ${centred}`);
+            }
             // Never cropped: inside the stage, which is inside the window, above the line under it.
             assert.ok(canvas.left >= stage.left - 1e-6 && canvas.top >= stage.top - 1e-6 &&
                       canvas.right <= stage.right + 1e-6 && canvas.bottom <= stage.bottom + 1e-6, `${where}: cropped`);
@@ -228,9 +261,30 @@ describe('the page', () => {
           }
         }
 
+        // The ratio alone changes (a window moved to a screen of another density): no resize, the stage's
+        // size the same, and the canvas is placed again on whole device pixels.
+        await session.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: 1, mobile: false });
+        await page.waitForFunction(() => innerWidth === 1366 && devicePixelRatio === 1);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        await page.evaluate(() => {
+          window.resizes = 0;
+          addEventListener('resize', () => { window.resizes++; });
+        });
+        await session.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: 1.25, mobile: false });
+        await page.waitForFunction(() => devicePixelRatio === 1.25);
+        await ratioChanged();
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const moved = await page.evaluate(() => ({ box: document.getElementById('screen').getBoundingClientRect().toJSON(),
+          resizes: window.resizes }));
+        for (const edge of [moved.box.left, moved.box.top]) {
+          assert.ok(Math.abs(edge * 1.25 - Math.round(edge * 1.25)) < 1e-3,
+            `the ratio alone changed (${moved.resizes} resize events): an edge at ${edge * 1.25} device pixels`);
+        }
+
         // At 1366 x 768 and 1.5, each screen pixel is a square of whole device pixels on the screen itself.
         await session.send('Emulation.setDeviceMetricsOverride', { width: 1366, height: 768, deviceScaleFactor: 1.5, mobile: false });
         await page.waitForFunction(() => innerWidth === 1366 && devicePixelRatio === 1.5);
+        await ratioChanged();
         await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
         const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
         const scale = Math.round(box.width * 1.5 / 640);
@@ -272,7 +326,9 @@ describe('the page', () => {
       const cached = await page.evaluate(async () => {
         const names = await caches.keys();
         const cache = await caches.open(names[0]);
-        return { names, files: (await cache.keys()).map((request) => new URL(request.url).pathname).sort() };
+        // The worker's own entries (when the cache was filled, which pages were loaded from it) aside.
+        return { names, files: (await cache.keys()).map((request) => new URL(request.url).pathname)
+          .filter((name) => !name.startsWith('/__delvaro-')).sort() };
       });
       const version = fs.readFileSync(path.join(site, 'sw.js'), 'utf8').match(/CACHE_PREFIX \+ '([0-9a-f]+)'/)[1];
       assert.deepEqual(cached, { names: [`delvaro-site-${version}`], files: ['/', '/delvaro.js', '/delvaro.wasm',
@@ -292,6 +348,17 @@ describe('the page', () => {
       assert.ok(statuses.every(([name, , fromWorker]) => fromWorker || name === '/sw.js'), JSON.stringify(statuses));
       browser.context.off('response', listen);
 
+      // The cache deleted under the running page: a file it asks for is fetched and kept again, and the
+      // next start puts back the rest, so that the visit after plays with no network.
+      const siteCache = `delvaro-site-${version}`;
+      await page.evaluate((name) => caches.delete(name), siteCache);
+      assert.match(await page.evaluate(() => fetch('touch.js').then((response) => response.text())), /\S/);
+      await page.reload();
+      await web.untilWaiting(page);
+      await page.waitForFunction((name) => caches.open(name).then((cache) => cache.keys()).then((requests) =>
+        requests.filter((request) => !new URL(request.url).pathname.startsWith('/__delvaro-')).length === 12),
+      siteCache, { timeout: 10000, polling: 50 });
+
       // The server stopped: the page starts and plays all the same.
       server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
@@ -302,9 +369,11 @@ describe('the page', () => {
       await expectReference(page, 'startup-skill-prompt');
       assert.deepEqual(page.problems.filter((problem) => !/Failed to (load|fetch)|ERR_CONNECTION_REFUSED|sw\.js/.test(problem)), []);
 
-      // A new build on the server (another start.js, so another worker): the next visit still runs the
-      // build it has and finds the new one; the visit after runs the new one, and the old cache is gone.
+      // A new build on the server (another start.js and touch.js, so another worker): the next visit still
+      // runs the build it has and finds the new one, and a file it fetches late, once the new worker has
+      // taken over, is still its own build's; the visit after runs the new one, and the old cache is gone.
       fs.appendFileSync(path.join(site, 'start.js'), '// another build\n');
+      fs.appendFileSync(path.join(site, 'touch.js'), '// another build\n');
       const newVersion = 'feedfacefeedface';
       const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8').replace(version, newVersion);
       fs.writeFileSync(path.join(site, 'sw.js'), worker);
@@ -312,10 +381,31 @@ describe('the page', () => {
       server = await startServer(site, Number(port));
       server.on('request', (request) => requested.push(new URL(request.url, 'http://127.0.0.1').pathname));
       const startScript = () => page.evaluate(() => fetch('start.js').then((response) => response.text()));
+      await browser.context.addInitScript(() => {
+        window.controllerChanges = 0;
+        navigator.serviceWorker.addEventListener('controllerchange', () => { window.controllerChanges++; });
+      });
       await page.reload();
       await web.untilWaiting(page);
       assert.doesNotMatch(await startScript(), /another build/);
       // The page registers its worker at every visit, which has the browser look for a new one.
+      await page.evaluate((name) => new Promise((resolve) => {
+        // Until the new worker has taken the page over (the page's controller changed).
+        const look = () => caches.keys().then((names) => {
+          if (names.includes(name) && window.controllerChanges > 0) resolve();
+          else setTimeout(look, 20);
+        });
+        look();
+      }), `delvaro-site-${newVersion}`);
+      assert.ok(requested.includes('/sw.js') && requested.includes('/start.js'), requested.join());
+      const lateTouch = await page.evaluate(() => fetch('touch.js').then((response) => response.text()));
+      assert.doesNotMatch(lateTouch, /another build/, 'a file fetched late comes from the page\'s own build');
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), [siteCache, `delvaro-site-${newVersion}`].sort(),
+        'the old build\'s cache is kept while its page is open');
+      await page.reload();
+      await web.untilWaiting(page);
+      assert.match(await startScript(), /another build/);
+      assert.match(await page.evaluate(() => fetch('touch.js').then((response) => response.text())), /another build/);
       await page.evaluate((name) => new Promise((resolve) => {
         const look = () => caches.keys().then((names) => {
           if (names.join() === name) resolve();
@@ -323,10 +413,6 @@ describe('the page', () => {
         });
         look();
       }), `delvaro-site-${newVersion}`);
-      assert.ok(requested.includes('/sw.js') && requested.includes('/start.js'), requested.join());
-      await page.reload();
-      await web.untilWaiting(page);
-      assert.match(await startScript(), /another build/);
       await expectReference(page, 'startup-help');
     } finally {
       await browser.close();

@@ -124,6 +124,28 @@ test('a replay the page refuses says the file, the line and why, and the page pl
   // The replays' line of the status line under the canvas.
   assert.equal(await page.textContent('#status [data-topic="replay"]'),
     'Not played: future.replay: line 1: a replay of version 9, and this game plays version 1');
+
+  // Refused at a later line: a picture recorded by another build (its hash changed here) is no end of the
+  // replay, and the page says so until a key ends the hold.
+  const recorded = path.join(work, 'recorded.replay');
+  execFileSync(replayFrames, ['record', recorded]);
+  const lines = fs.readFileSync(recorded, 'latin1').split('\n');
+  const waits = lines.map((line, index) => (line.startsWith('wait ') ? index : -1)).filter((index) => index >= 0);
+  const changed = waits[10];
+  const words = lines[changed].split(' ');
+  words[2] = words[2] === '0'.repeat(16) ? '1'.repeat(16) : '0'.repeat(16);
+  lines[changed] = words.join(' ');
+  const other = path.join(work, 'other-build.replay');
+  fs.writeFileSync(other, lines.join('\n'), 'latin1');
+  const [otherChooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#play-replay')]);
+  await Promise.all([page.waitForEvent('load'), otherChooser.setFiles(other)]);
+  await page.waitForFunction(() => window.delvaroReplayProgress &&
+    window.delvaroReplayProgress.title.startsWith('DELVARO replay: '), null, { timeout: 60000, polling: 50 });
+  await web.untilWaiting(page);
+  const expected = `Refused: other-build.replay: line ${changed + 1}: the game showed another picture than the one ` +
+    'recorded. Press a key.';
+  assert.equal(await page.title(), 'DELVARO replay: refused, press a key');
+  assert.equal(await page.textContent('#status [data-topic="replay"]'), expected);
   await page.close();
 });
 

@@ -7,7 +7,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const net = require('net');
 const http = require('http');
@@ -45,14 +45,17 @@ function makeSite() {
   fs.symlinkSync(path.join(root, 'outside.txt'), path.join(site, 'out.txt'));
   fs.symlinkSync(root, path.join(site, 'up'));
   fs.symlinkSync('index.html', path.join(site, 'alias.html'));
+  // A FIFO, which a server that opened it would wait on for a writer that never comes.
+  execFileSync('mkfifo', [path.join(site, 'pipe.js')]);
+  fs.chmodSync(path.join(site, 'pipe.js'), 0o644);
   for (const folder of [site, path.join(site, 'folder')]) fs.chmodSync(folder, 0o755);
   serverCopy = path.join(root, 'web-server.js');
   fs.copyFileSync(serverScript, serverCopy);
   fs.chmodSync(serverCopy, 0o644);
 }
 
-function startServerProcess() {
-  const command = [process.execPath, serverCopy, site, '0'];
+function startServerProcess(...address) {
+  const command = [process.execPath, serverCopy, site, '0', ...address];
   const asRoot = process.getuid && process.getuid() === 0;
   const [program, ...args] = asRoot
     ? ['setpriv', `--reuid=${UNPRIVILEGED}`, `--regid=${UNPRIVILEGED}`, '--clear-groups', ...command] : command;
@@ -62,7 +65,7 @@ function startServerProcess() {
     let text = '';
     server.stdout.on('data', (chunk) => {
       text += chunk;
-      const match = text.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      const match = text.match(/http:\/\/[^/]+:(\d+)\//);
       if (match) resolve(Number(match[1]));
     });
     server.stderr.on('data', (chunk) => { text += chunk; });
@@ -71,10 +74,10 @@ function startServerProcess() {
 }
 
 // One request as given (path not normalised by the client); resolves to { status, headers, body }.
-function request(target, { method = 'GET', headers = {} } = {}) {
+function request(target, { method = 'GET', headers = {}, address = '127.0.0.1', to = port } = {}) {
   return new Promise((resolve, reject) => {
-    const outgoing = http.request({ host: '127.0.0.1', port, method, path: target,
-      headers: Object.assign({ Host: `127.0.0.1:${port}` }, headers), agent: false }, (response) => {
+    const outgoing = http.request({ host: address, port: to, method, path: target,
+      headers: Object.assign({ Host: `${address}:${to}` }, headers), agent: false }, (response) => {
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () => resolve({ status: response.statusCode, headers: response.headers,
@@ -144,6 +147,10 @@ describe('the web server', () => {
       assert.equal(answer.headers['content-security-policy'], POLICY, target);
       if (status !== 200) assert.ok(!answer.body.includes('secret') && !answer.body.includes('outside'), target);
     }
+    // A FIFO is no file to serve, and asking for it holds nothing up.
+    const fifo = await request('/pipe.js');
+    assert.equal(fifo.status, 404);
+    assert.equal(fifo.headers['content-security-policy'], POLICY);
     assert.equal((await request('/', { method: 'POST' })).status, 405);
     assert.equal((await request('/', { method: 'DELETE' })).status, 405);
     // A request the HTTP parser refuses is answered 400 on its own connection.
@@ -152,6 +159,66 @@ describe('the web server', () => {
     const page = await request('/');
     assert.equal(page.status, 200);
     assert.equal(page.body.toString(), '<!doctype html><title>t</title>\n');
+  });
+
+  test('answers what its HTTP parser refuses, and CONNECT, with a status and the headers of every answer',
+    async () => {
+      const cases = [
+        // No Host is no name of the server's own.
+        ['no Host in HTTP/1.1', 'GET / HTTP/1.1\r\n\r\n', 403],
+        ['a 70,000-character path', `GET /${'a'.repeat(70000)} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`, 431],
+        ['an unknown method', 'FOO / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n', 400],
+        ['garbage', '\x00\x01\x02garbage\xff\r\n\r\n', 400],
+        ['a 100 KB header', `GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: ${'b'.repeat(100 * 1024)}\r\n\r\n`, 431],
+        ['a bad length', 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: x\r\n\r\n', 400],
+        ['CONNECT', `CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n`, 405],
+      ];
+      for (const [what, bytes, status] of cases) {
+        const text = await rawRequest(Buffer.from(bytes, 'latin1'));
+        const [head] = text.split('\r\n\r\n');
+        assert.match(head, new RegExp(`^HTTP/1\\.1 ${status} `), what);
+        const headers = Object.fromEntries(head.split('\r\n').slice(1).map((line) => {
+          const colon = line.indexOf(':');
+          return [line.slice(0, colon).toLowerCase(), line.slice(colon + 1).trim()];
+        }));
+        assert.equal(headers['content-security-policy'], POLICY, what);
+        assert.equal(headers['x-content-type-options'], 'nosniff', what);
+        // What the parser refused leaves nothing to read on after it: the connection is closed.
+        if (status !== 403) assert.equal(headers.connection, 'close', what);
+        if (status === 405) assert.equal(headers.allow, 'GET, HEAD', what);
+      }
+      assert.equal(server.exitCode, null, 'the server still runs');
+      assert.equal((await request('/')).status, 200);
+    });
+
+  test('serves on another address when told, and answers only requests for exactly that address', async () => {
+    const main = { server, port };
+    try {
+      port = await startServerProcess('127.0.0.2');
+      const cases = [
+        [`127.0.0.2:${port}`, 200], ['127.0.0.2', 200],
+        [`127.0.0.1:${port}`, 403], [`localhost:${port}`, 403], ['127.0.0.20', 403], [`other.example:${port}`, 403],
+      ];
+      for (const [host, status] of cases) {
+        const answer = await request('/', { address: '127.0.0.2', headers: { Host: host } });
+        assert.equal(answer.status, status, `Host: ${host}`);
+      }
+      // It listens on that address alone.
+      await assert.rejects(request('/', { address: '127.0.0.1' }), /ECONNREFUSED/);
+      server.kill('SIGTERM');
+      await server.exited;
+    } finally {
+      ({ server, port } = main);
+    }
+    // Every address at once has no name to check the Host against: refused, as is no address at all.
+    for (const address of ['0.0.0.0', '::', 'not an address']) {
+      const refused = spawn(process.execPath, [serverScript, site, '0', address], { stdio: ['ignore', 'ignore', 'pipe'] });
+      let text = '';
+      refused.stderr.on('data', (chunk) => { text += chunk; });
+      const code = await new Promise((resolve) => refused.once('exit', resolve));
+      assert.equal(code, 2, address);
+      assert.match(text, /^cannot serve on /, address);
+    }
   });
 
   test('answers only requests for its own address', async () => {

@@ -335,4 +335,24 @@ test('the board as a grid: headers, each cell by its state, the cursor marked, o
     const status = document.getElementById('status');
     return [status.getAttribute('role'), status.getAttribute('aria-atomic')];
   }), ['status', 'false']);
+
+test('words that cut off what is being said take the turn\'s earlier words with them', async () => {
+  // speech.js on its own, on a page with the stage and canvas it speaks for: one turn (no wait between)
+  // of words queued, words that interrupt, and words after them.
+  const alone = await browser.context.newPage();
+  try {
+    await alone.setContent('<div id="stage"><canvas id="screen"></canvas></div>');
+    await alone.addScriptTag({ content: fs.readFileSync(path.join(web.repo, 'src/platform/web/speech.js'), 'utf8') });
+    await alone.evaluate(() => {
+      delvaroSpeech.say('never heard', false);
+      delvaroSpeech.say('heard at once', true);
+      delvaroSpeech.say('and after it', false);
+    });
+    await alone.waitForFunction(() => document.querySelectorAll('#speech-log p, #speech-now p').length > 0);
+    const written = await alone.evaluate(() => [...document.querySelectorAll('#speech-log p, #speech-now p')].map(
+      (entry) => ({ live: entry.parentElement.getAttribute('aria-live'), text: entry.textContent })));
+    assert.deepEqual(written, [assertive('heard at once\nand after it')]);
+  } finally {
+    await alone.close();
+  }
 });

@@ -172,10 +172,12 @@ async function untilPrompt(page, prompt) {
 async function startKeyLog(page) {
   await page.evaluate(() => {
     window.keysSeen = [];
+    window.keyTimes = [];
     if (window.keyLogged) return;
     window.keyLogged = true;
     window.addEventListener('keydown', (event) => {
       window.keysSeen.push([event.key, event.code, event.shiftKey, event.defaultPrevented, event.repeat]);
+      window.keyTimes.push(performance.now());
     });
   });
 }
@@ -482,9 +484,14 @@ describe('DELVARO on a phone, by touch', () => {
     } finally {
       await session.detach();
     }
+    const [touched, first, second] = await page.evaluate(() => window.keyTimes.slice(0, 3));
     const held = (await takeKeyLog(page)).slice(0, 3);
     assert.deepEqual(held, [['ArrowRight', 'ArrowRight', false, true, false],
       ['ArrowRight', 'ArrowRight', false, true, true], ['ArrowRight', 'ArrowRight', false, true, true]]);
+    // As the PC's keys repeat by default: the first repeat half a second after the touch, then about
+    // eleven a second (a timer never fires early, so these are the least the gaps can be).
+    assert.ok(first - touched >= 495, `the first repeat ${first - touched} ms after the touch`);
+    assert.ok(second - first >= 85, `the next ${second - first} ms after it`);
     // The keys went to the help prompt as typed there; a new start of the page begins the game afresh.
     await page.reload();
     await web.untilWaiting(page);
@@ -826,6 +833,35 @@ describe('DELVARO on a phone, by touch', () => {
         assert.deepEqual(problems, []);
       });
   }
+});
+
+describe('DELVARO on a phone left alone', () => {
+  test('the screen is kept awake while the player plays, and let sleep five minutes after the last touch',
+    async () => {
+      const idle = await launchPhone();
+      try {
+        const session = await idle.context.newCDPSession(idle.context.pages()[0] || await idle.context.newPage());
+        try {
+          await session.send('Browser.setPermission', { permission: { name: 'screen-wake-lock' }, setting: 'granted' });
+        } finally {
+          await session.detach();
+        }
+        // The page's clock runs as the test moves it on.
+        await idle.context.clock.install();
+        const page = await idle.context.newPage();
+        await page.goto(server.url);
+        await web.untilWaiting(page);
+        await page.waitForFunction(() => document.documentElement.classList.contains('delvaro-touch'));
+        await tapMiddleOf(page, padKey(page, 'Enter'));
+        await page.waitForFunction(() => window.delvaroTouch.keepsScreenAwake());
+        await idle.context.clock.fastForward('04:50');
+        assert.ok(await page.evaluate(() => window.delvaroTouch.keepsScreenAwake()), 'awake 4:50 after the touch');
+        await idle.context.clock.fastForward('00:15');
+        await page.waitForFunction(() => !window.delvaroTouch.keepsScreenAwake());
+      } finally {
+        await idle.close();
+      }
+    });
 });
 
 describe('DELVARO on a desktop page', () => {

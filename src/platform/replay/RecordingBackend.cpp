@@ -178,6 +178,11 @@ void RecordingBackend::beginScoreSave() {
     inner_.beginScoreSave();
 }
 
+void RecordingBackend::describeScoreSave(std::string_view changes) {
+    // Nothing the game's course depends on: the playback keeps no journal of saves.
+    inner_.describeScoreSave(changes);
+}
+
 void RecordingBackend::endScoreSave() {
     inner_.endScoreSave();
     ReplayEvent event;

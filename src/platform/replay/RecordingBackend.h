@@ -46,6 +46,7 @@ class RecordingBackend final : public Backend {
     void showPrompt(Prompt prompt) override { inner_.showPrompt(prompt); }
     void showBoard(const BoardView& board) override { inner_.showBoard(board); }
     void beginScoreSave() override;
+    void describeScoreSave(std::string_view changes) override;
     void endScoreSave() override;
     // Passed on. A request to keep the player's work is in the replay as the wait it ended without a key.
     void holdUnsavedWork(bool holds) override { inner_.holdUnsavedWork(holds); }

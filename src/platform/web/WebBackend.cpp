@@ -14,6 +14,7 @@
 namespace {
 
 delvaro::web::WebBackend* pageBackend = nullptr;
+delvaro::web::SaveRedoer saveRedoer = nullptr;
 
 constexpr std::size_t kCanvasPixelCount =
     static_cast<std::size_t>(delvaro::kScreenWidth) * delvaro::kScreenHeight;
@@ -57,6 +58,8 @@ EM_ASYNC_JS(void, sleepFor, (double milliseconds), { await delvaroPage.sleep(mil
 // Resolves once this tab holds the browser's lock on the stored folder and the folder is the stored one.
 EM_ASYNC_JS(void, takeStoredFolder, (), { await delvaroPage.beginScoreSave(); });
 EM_JS(void, storeSavedFolder, (), { delvaroPage.endScoreSave(); });
+// Keeps the save's changes where the next start finds them, before the bracket waits for anything.
+EM_JS(void, noteScoreSave, (const char* changes), { delvaroPage.describeScoreSave(UTF8ToString(changes)); });
 
 // Closing the page is closing the window: the game ends as it does on the desktop.
 void endIfPageClosing() {
@@ -74,7 +77,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_key_up(const char* code, const char*
     return pageBackend == nullptr ? 0 : pageBackend->takeKeyUp({code, key, modifiers});
 }
 
+// The page calls this while the game waits, for a save another tab began and did not store (storage.js).
+extern "C" EMSCRIPTEN_KEEPALIVE int delvaro_redo_save(const char* changes) {
+    return saveRedoer != nullptr && saveRedoer(changes) ? 1 : 0;
+}
+
 namespace delvaro::web {
+
+void setSaveRedoer(SaveRedoer redoer) {
+    saveRedoer = redoer;
+}
 
 void tellPageTheGameEnded() {
     pageGameEnded();
@@ -200,6 +212,11 @@ void WebBackend::pauseFor(const Screen& screen, KeyBuffer& keys, double seconds)
 
 void WebBackend::beginScoreSave() {
     takeStoredFolder();
+}
+
+void WebBackend::describeScoreSave(std::string_view changes) {
+    const std::string text(changes);
+    noteScoreSave(text.c_str());
 }
 
 void WebBackend::endScoreSave() {

@@ -27,6 +27,13 @@ void showReplayState(const std::string& title, const std::string& line);
 // The playback is over: the page starts again with a game of the player's own.
 void endPageReplay();
 
+// What does a save again for the page (storage.js, through delvaro_redo_save): a save that a closed,
+// crashed or overtaken tab began and did not store, given as the line the bracket was told
+// (Backend::describeScoreSave). True when the file was saved. The entry point, which knows the score file,
+// sets it.
+using SaveRedoer = bool (*)(std::string_view changes);
+void setSaveRedoer(SaveRedoer redoer);
+
 class WebBackend final : public Backend {
   public:
     WebBackend();
@@ -44,6 +51,7 @@ class WebBackend final : public Backend {
     // The browser's storage is shared by the tabs of the site: a save holds the browser's lock on it, takes
     // the file as stored first, and stores the new one and tells the other tabs after.
     void beginScoreSave() override;
+    void describeScoreSave(std::string_view changes) override;
     void endScoreSave() override;
     // A page may be discarded while it is hidden, without another word: work the player has not saved is
     // asked for when the page is hidden (page.js).

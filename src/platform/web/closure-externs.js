@@ -71,13 +71,21 @@ DelvaroShared.prototype.copies;
 DelvaroShared.prototype.serviceWorker;
 DelvaroShared.prototype.persisted;
 DelvaroShared.prototype.takenFromOtherTabs;
+DelvaroShared.prototype.notes;
+DelvaroShared.prototype.notesStored;
+DelvaroShared.prototype.savesRedone;
+DelvaroShared.prototype.savesTakenOver;
+DelvaroShared.prototype.notesWaiting;
+DelvaroShared.prototype.locksTakenOver;
+DelvaroShared.prototype.damagedRecords;
 DelvaroShared.prototype.title;
 DelvaroShared.prototype.mode;
 DelvaroShared.prototype.line;
 
 // ---- what the storage keeps and the tabs send one another: the folder's copy in localStorage
-// ({sequence, files: {path: {time, mode, bytes}}}), its records in IndexedDB ({timestamp, mode, contents}),
-// the word to other tabs ({sequence}), and a replay kept for the next start ({name, bytes})
+// ({sequence, files: {path: {time, mode, bytes}}, kept}), its records in IndexedDB ({timestamp, mode,
+// contents}, and {sequence, kept}), the notes of saves ({name, tab, time, changes}), the word to other tabs
+// ({sequence}), and a replay kept for the next start ({name, bytes})
 
 DelvaroShared.prototype.sequence;
 DelvaroShared.prototype.files;
@@ -86,6 +94,9 @@ DelvaroShared.prototype.bytes;
 DelvaroShared.prototype.timestamp;
 DelvaroShared.prototype.contents;
 DelvaroShared.prototype.name;
+DelvaroShared.prototype.kept;
+DelvaroShared.prototype.tab;
+DelvaroShared.prototype.changes;
 
 // ---- the module's settings the page gives its runtime
 
@@ -102,6 +113,14 @@ DelvaroShared.prototype.stdout;
 Navigator.prototype.locks;
 DelvaroShared.prototype.request;
 DelvaroShared.prototype.ifAvailable;
+DelvaroShared.prototype.steal;
+DelvaroShared.prototype.commit;
+DelvaroShared.prototype.blocked;
+
+// ---- the page's tests: a pause they may put into a save, between its reads and its writes
+
+/** @type {?function(string, !Object): *} */
+var delvaroTestPause;
 
 /** @type {!Storage} */
 var localStorage;

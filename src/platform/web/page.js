@@ -144,6 +144,18 @@ var delvaroPage = (function () {
   else layOutCanvas();
   // A zoom changes the device pixel ratio, and with it the fitting scale.
   window.addEventListener('resize', layOutCanvas);
+  // So does a window moved to a screen of another density, with no resize and the stage's size unchanged:
+  // a query for the ratio as it now is tells of the change, and is asked again for the new one.
+  function watchRatio() {
+    if (!window.matchMedia) return;
+    var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    if (!query.addEventListener) return;
+    query.addEventListener('change', function () {
+      layOutCanvas();
+      watchRatio();
+    }, { once: true });
+  }
+  watchRatio();
 
   function putPixels(pointer) {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, SCREEN_WIDTH * SCREEN_HEIGHT * 4);
@@ -638,6 +650,7 @@ var delvaroPage = (function () {
     ringBell: ringBell,
     hundredthsSinceMidnight: hundredthsSinceMidnight,
     storeIfChanged: delvaroStorage.storeIfChanged,
+    describeScoreSave: delvaroStorage.describeSave,
     beginScoreSave: delvaroStorage.beginSave,
     endScoreSave: delvaroStorage.endSave,
     isClosing: delvaroStorage.isClosing,

@@ -1,7 +1,7 @@
 # Writes the browser build's static site: run by the build as cmake -P with SOURCE (this folder), MODULE
 # (the linked delvaro.js, delvaro.wasm beside it), MAKE_ICON (the icon generator) and SITE (the output).
 # The service worker is written last, named by a digest of every other file of the site, so a new build
-# has a new worker and a new cache.
+# has a new worker and a new cache, and it holds each file's digest.
 foreach(variable SOURCE MODULE MAKE_ICON SITE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "site.cmake needs -D${variable}=...")
@@ -24,12 +24,27 @@ set(files index.html start.js page.css touch.js touch.css delvaro.js delvaro.was
     icon-192.png icon-512.png)
 set(digests "")
 set(listed "'./'")
+set(by_file "")
 foreach(file ${files})
     file(SHA256 ${SITE}/${file} digest)
     string(APPEND digests "${file} ${digest}\n")
     string(APPEND listed ", '${file}'")
+    if(by_file)
+        string(APPEND by_file ", ")
+    endif()
+    # Sixty-four bits of it tell a build's file from another's.
+    string(SUBSTRING ${digest} 0 16 short_digest)
+    string(APPEND by_file "'${file}': '${short_digest}'")
 endforeach()
 string(SHA256 version "${digests}")
 string(SUBSTRING ${version} 0 16 DELVARO_SITE_VERSION)
 set(DELVARO_SITE_FILES ${listed})
+# Each file's digest, by which the worker knows a file fetched again for this build's cache is its own.
+set(DELVARO_SITE_DIGESTS ${by_file})
 configure_file(${SOURCE}/sw.js.in ${SITE}/sw.js @ONLY)
+# The worker as the browser fetches it: without its comment lines and blank lines, which sw.js.in keeps.
+file(READ ${SITE}/sw.js worker)
+string(REGEX REPLACE "\n[ ]*//[^\n]*" "" worker "\n${worker}")
+string(REGEX REPLACE "\n\n+" "\n" worker "${worker}")
+string(REGEX REPLACE "^\n" "" worker "${worker}")
+file(WRITE ${SITE}/sw.js "${worker}")

@@ -35,12 +35,15 @@ var delvaroStart = {
     }
   })(),
   database: null,
+  blocked: false,
 };
 if (delvaroStart.hasIndexedDB) {
   delvaroStart.database = (function () {
     try {
       var request = indexedDB.open('/delvaro', 21);
       request.onupgradeneeded = function () { delvaroStart.upgrade(request); };
+      // A tab of an earlier version keeps the database open at its version: storage.js tells the player.
+      request.onblocked = function () { delvaroStart.blocked = true; };
       return request;
     } catch (error) {
       return null;
