@@ -335,6 +335,7 @@ test('the board as a grid: headers, each cell by its state, the cursor marked, o
     const status = document.getElementById('status');
     return [status.getAttribute('role'), status.getAttribute('aria-atomic')];
   }), ['status', 'false']);
+});
 
 test('words that cut off what is being said take the turn\'s earlier words with them', async () => {
   // speech.js on its own, on a page with the stage and canvas it speaks for: one turn (no wait between)
@@ -348,9 +349,11 @@ test('words that cut off what is being said take the turn\'s earlier words with 
       delvaroSpeech.say('heard at once', true);
       delvaroSpeech.say('and after it', false);
     });
-    await alone.waitForFunction(() => document.querySelectorAll('#speech-log p, #speech-now p').length > 0);
-    const written = await alone.evaluate(() => [...document.querySelectorAll('#speech-log p, #speech-now p')].map(
-      (entry) => ({ live: entry.parentElement.getAttribute('aria-live'), text: entry.textContent })));
+    await alone.waitForFunction(() => document.querySelectorAll('#speech-log > *, #speech-now > *').length > 0);
+    // Each entry of a region is a turn, each line of it a paragraph.
+    const written = await alone.evaluate(() => [...document.querySelectorAll('#speech-log > *, #speech-now > *')].map(
+      (entry) => ({ live: entry.parentElement.getAttribute('aria-live'),
+        text: Array.from(entry.children, (line) => line.textContent).join('\n') })));
     assert.deepEqual(written, [assertive('heard at once\nand after it')]);
   } finally {
     await alone.close();
