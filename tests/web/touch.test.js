@@ -33,6 +33,10 @@ const MOBILE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.3
   'Chrome/120.0.0.0 Mobile Safari/537.36';
 // The common size of a touch target, in CSS pixels.
 const SMALLEST_KEY = 44;
+// Boxes are read back through the emulated phone's page scale, which a turn of the phone can leave a few
+// millionths off 1: a key is as large as its style makes it when it is within one layout unit (1/64 CSS
+// pixel) of the size.
+const atLeast = (size, smallest) => size >= smallest - 1 / 64;
 // The pad's keys in play by their accessible names.
 const PAD_KEYS = ['Up', 'Down', 'Left', 'Right', 'Enter', 'X', '?', 'M', 'F', 'H', 'Q'];
 // What the pad offers at each prompt, in the page's order (the cursor keys' place, then the commands'),
@@ -123,11 +127,22 @@ async function launchPhone() {
 // A tap where a finger would make it: a touch and its end, through the DevTools protocol.
 async function tapAt(page, x, y) {
   const session = await page.context().newCDPSession(page);
+  // A key that starts the page again (Enter once the game has ended) reloads it at the touch: the lift then
+  // goes to a page that is being replaced, and Chromium may never answer for it. The tap is over once the
+  // new page is there.
+  let navigated = null;
+  const replaced = new Promise((resolve) => {
+    navigated = (frame) => {
+      if (frame === page.mainFrame()) resolve();
+    };
+    page.on('framenavigated', navigated);
+  });
   try {
     await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
-    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await Promise.race([session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }), replaced]);
   } finally {
-    await session.detach();
+    page.off('framenavigated', navigated);
+    await session.detach().catch(() => {});
   }
 }
 
@@ -413,7 +428,7 @@ describe('DELVARO on a phone, by touch', () => {
       });
       assert.equal(look.tag, 'BUTTON', name);
       assert.equal(look.type, 'button', name);
-      assert.ok(look.width >= SMALLEST_KEY && look.height >= SMALLEST_KEY, `${name}: ${look.width} x ${look.height}`);
+      assert.ok(atLeast(look.width, SMALLEST_KEY) && atLeast(look.height, SMALLEST_KEY), `${name}: ${look.width} x ${look.height}`);
       assert.equal(look.touchAction, 'manipulation', name);
       assert.equal(look.userSelect, 'none', name);
     }
@@ -628,7 +643,7 @@ describe('DELVARO on a phone, by touch', () => {
       assert.ok(small.height >= 0.75 * SMALL_ON_ITS_SIDE.height,
         `on its side: ${small.height} of ${SMALL_ON_ITS_SIDE.height}`);
       for (const key of await shownPadKeys(page)) {
-        assert.ok(key.width >= SMALLEST_KEY && key.height >= SMALLEST_KEY, `${key.name}: ${key.width} x ${key.height}`);
+        assert.ok(atLeast(key.width, SMALLEST_KEY) && atLeast(key.height, SMALLEST_KEY), `${key.name}: ${key.width} x ${key.height}`);
       }
 
       // A larger phone, 430 CSS pixels wide: twice the picture, 1280 of its 1290 device pixels, fills most
@@ -814,14 +829,14 @@ describe('DELVARO on a phone, by touch', () => {
         for (const name of controls) assert.equal(await page.getByRole('button', { name }).isVisible(), false, name);
         const menu = page.getByRole('button', { name: 'Menu', exact: true });
         const menuBox = await menu.boundingBox();
-        assert.ok(menuBox.width >= SMALLEST_KEY && menuBox.height >= SMALLEST_KEY, JSON.stringify(menuBox));
+        assert.ok(atLeast(menuBox.width, SMALLEST_KEY) && atLeast(menuBox.height, SMALLEST_KEY), JSON.stringify(menuBox));
         // Clear of the pad: no key of it within 8 CSS pixels of the Menu key.
         const near = { x: menuBox.x - 8, y: menuBox.y - 8, width: menuBox.width + 16, height: menuBox.height + 16 };
         for (const key of await shownPadKeys(page)) assert.ok(!overlaps(key, near), `${key.name} is clear of Menu`);
         await tapMiddleOf(page, menu);
         for (const name of controls) {
           const box = await page.getByRole('button', { name }).boundingBox();
-          assert.ok(box && box.height >= SMALLEST_KEY && box.width >= SMALLEST_KEY, `${name}: ${JSON.stringify(box)}`);
+          assert.ok(box && atLeast(box.height, SMALLEST_KEY) && atLeast(box.width, SMALLEST_KEY), `${name}: ${JSON.stringify(box)}`);
         }
         // A touch elsewhere closes the menu, and no key went to the game.
         await startKeyLog(page);
