@@ -8,6 +8,8 @@
 
 #include "board/Cells.h"
 
+#include "SpeechDaemonProcess.h"
+
 #include "support/EarPlayer.h"
 #include "support/HeadlessBackend.h"
 #include "support/ScreenText.h"
@@ -75,45 +77,8 @@ class FileSpeechDaemon {
                       "GenericLanguage \"c\" \"c\" \"utf-8\"\n");
         ::setenv("SPEECHD_CMD", "/bin/false", 1);
         ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket.string()).c_str(), 1);
-        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + directory.path().string(),
-                                                "XDG_RUNTIME_DIR=" + runtime.string(),
-                                                "XDG_CACHE_HOME=" + (directory.path() / "cache").string(),
-                                                "XDG_CONFIG_HOME=" + (directory.path() / "config").string()};
-        std::vector<std::string> arguments = {DELVARO_SPEECH_DISPATCHER,
-                                              "--run-single",
-                                              "--timeout",
-                                              "0",
-                                              "--config-dir",
-                                              conf.string(),
-                                              "--module-dir",
-                                              DELVARO_SPEECH_MODULES,
-                                              "--communication-method",
-                                              "unix_socket",
-                                              "--socket-path",
-                                              socket.string(),
-                                              "--log-dir",
-                                              (directory.path() / "log").string(),
-                                              "--pid-file",
-                                              (runtime / "pid").string()};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string output = (directory.path() / "log" / "output.txt").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        spawned = posix_spawn(&daemon, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+        daemon = testing::spawnSpeechDaemon(directory.path(), socket, runtime);
+        spawned = daemon > 0;
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (spawned && !fs::exists(socket) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

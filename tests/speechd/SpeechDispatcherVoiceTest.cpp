@@ -4,6 +4,8 @@
 // still waiting when it comes.
 #include "platform/speechd/SpeechDispatcherVoice.h"
 
+#include "SpeechDaemonProcess.h"
+
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -119,51 +121,9 @@ class SpeechDispatcherVoiceTest : public ::testing::Test {
 
     // A daemon on the test's socket, in a process group of its own; waits for its socket.
     void startDaemon() {
-        const fs::path conf = directory.path() / "conf";
         fs::remove(socket);
-        const std::string home = "HOME=" + directory.path().string();
-        const std::string runtimeDir = "XDG_RUNTIME_DIR=" + runtime.string();
-        const std::string cache = "XDG_CACHE_HOME=" + (directory.path() / "cache").string();
-        const std::string config = "XDG_CONFIG_HOME=" + (directory.path() / "config").string();
-        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", home, runtimeDir, cache, config};
-        std::vector<std::string> arguments = {DELVARO_SPEECH_DISPATCHER,
-                                              "--run-single",
-                                              "--timeout",
-                                              "0",
-                                              "--config-dir",
-                                              conf.string(),
-                                              "--module-dir",
-                                              DELVARO_SPEECH_MODULES,
-                                              "--communication-method",
-                                              "unix_socket",
-                                              "--socket-path",
-                                              socket.string(),
-                                              "--log-dir",
-                                              (directory.path() / "log").string(),
-                                              "--pid-file",
-                                              (runtime / "pid").string()};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        // The daemon's own messages go to a file of the test's, out of the test's output.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string output = (directory.path() / "log" / "output.txt").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        // A process group of its own, so that the test can end the daemon and its module together.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        const int spawned = posix_spawn(&daemon, argv[0], &actions, &attributes, argv.data(), envp.data());
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
+        daemon = testing::spawnSpeechDaemon(directory.path(), socket, runtime);
+        ASSERT_GT(daemon, 0);
 
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!fs::exists(socket)) {
