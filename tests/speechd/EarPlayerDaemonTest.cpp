@@ -39,17 +39,8 @@ using testing::HeadlessBackend;
 // How long the daemon may take to say a turn's words before the test gives up: a bound on a hang.
 constexpr auto kPatience = std::chrono::seconds(30);
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using testing::readAll;
+using testing::writeFile;
 
 // speech-dispatcher with its own folders and configuration, whose only output module writes what it says,
 // a line a message, to said.txt.

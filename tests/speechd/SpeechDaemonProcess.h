@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,19 @@
 #include <unistd.h>
 
 namespace delvaro::testing {
+
+// A file's whole bytes (none when it is not there), and a file written with exactly these bytes.
+inline std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
 
 // Starts the daemon on `socket` with the configuration in `folder`/conf and its log in `folder`/log, its
 // pid file in `runtime`; the daemon's own messages go to `folder`/log/output.txt. Returns its pid, or -1.

@@ -37,17 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using testing::readAll;
+using testing::writeFile;
 
 // Standard error, while one lives, goes to a file of the test's. (GoogleTest's own capture flushes every
 // stream of the program, libspeechd's among them, which waits on a thread stuck reading from a stopped

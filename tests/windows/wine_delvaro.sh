@@ -8,12 +8,8 @@
 # usage: wine_delvaro.sh ARGUMENT...   with DELVARO_EXE naming the exe and WINEPREFIX the prefix to use
 set -uo pipefail
 : "${DELVARO_EXE:?names the delvaro.exe to run}" "${WINEPREFIX:?names the Wine prefix to run in}"
-export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-
-# Wine's own lines: its loader's and its debug channels' (class:channel:function), and its notice about a
-# missing 32-bit Wine.
-wine_line='^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):|(fixme|err|warn|trace):[a-z0-9_]+:|it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)'
+# shellcheck source=wine_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
 # The game's output goes to files and on once the game has ended, so that whoever reads this script's
 # output after it ends has all of it, and so that a program Wine starts on the way (the prefix's desktop,
 # explorer.exe, which lives on) holds no pipe of the caller's open. A signal to end is passed on to the game.

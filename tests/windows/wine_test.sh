@@ -7,9 +7,8 @@
 # usage: wine_test.sh PROGRAM [ARGUMENT]...   with WINEPREFIX naming the prefix to use
 set -uo pipefail
 : "${WINEPREFIX:?names the Wine prefix to run in}"
-export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wine_line='^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):|(fixme|err|warn|trace):[a-z0-9_]+:|it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)'
+# shellcheck source=wine_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
 log=$(mktemp "${TMPDIR:-/tmp}/delvaro-wine-test.XXXXXX")
 status=0
 "$wine64" "$@" </dev/null >"$log" 2>&1 || status=$?
