@@ -1,6 +1,6 @@
-// The game's file operations on POSIX calls that every target has (the browser's file system included), with
-// one Linux call where Linux has it (swapping two entries in one step), and none that can wait on a FIFO or
-// read a device without end.
+// The game's file operations on the POSIX calls of the desktop's systems (the browser's page has its own,
+// FileServiceBrowser.cpp), with one Linux call where Linux has it (swapping two entries in one step), and
+// none that can wait on a FIFO or read a device without end.
 #include "platform/FileService.h"
 
 #include "platform/Failure.h"
@@ -439,7 +439,6 @@ Looks looksOf(const struct stat& status, mode_t addedBits) {
     return {status.st_uid, status.st_gid, static_cast<mode_t>((status.st_mode & 0777) | addedBits)};
 }
 
-#ifndef __EMSCRIPTEN__
 // Who may open a lock file: whoever may replace the table, so that nobody else can hold it. That is the
 // player alone (0600), or the group too (0660, of the table's group) where the table is the group's: its
 // group may write it, or, with no table yet, the folder gives its own group to new files and lets it write.
@@ -558,7 +557,6 @@ int lockOfThePlayersOwn(const fs::path& folder, std::string& reason) {
     }
     return descriptor.release();
 }
-#endif
 
 } // namespace
 
@@ -699,14 +697,6 @@ fs::path lockFileOf(const fs::path& file) {
 }
 
 FileLock::FileLock(const fs::path& file) {
-#ifdef __EMSCRIPTEN__
-    // The browser's flock only pretends to lock, and its tabs share no processes' locks anyway: there the
-    // backend's bracket around the save (Backend::beginScoreSave) is the lock, so no lock file is left in
-    // the stored folder.
-    (void)file;
-    (void)kLockTries;
-    (void)kLockPauseNanoseconds;
-#else
     const fs::path table = followedPath(file);
     const fs::path lock = lockFileOf(file);
     std::string reason;
@@ -738,7 +728,6 @@ FileLock::FileLock(const fs::path& file) {
         problem_ = neither + "; " + ownReason +
                    "; saved without a lock, the replace checking what it took the place of";
     }
-#endif
 }
 
 FileLock::~FileLock() {

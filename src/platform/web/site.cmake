@@ -1,5 +1,6 @@
 # Writes the browser build's static site: run by the build as cmake -P with SOURCE (this folder), MODULE
-# (the linked delvaro.js, delvaro.wasm beside it), MAKE_ICON (the icon generator) and SITE (the output).
+# (the linked delvaro.js, delvaro.wasm beside it), MAKE_ICON (the icon generator) and SITE (the output), and
+# CLOSURE and NODE when the build has the Closure Compiler.
 # The service worker is written last, named by a digest of every other file of the site, so a new build
 # has a new worker and a new cache, and it holds each file's digest.
 foreach(variable SOURCE MODULE MAKE_ICON SITE)
@@ -11,8 +12,30 @@ endforeach()
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
 get_filename_component(module_folder ${MODULE} DIRECTORY)
-file(COPY ${SOURCE}/index.html ${SOURCE}/start.js ${SOURCE}/page.css ${SOURCE}/touch.js ${SOURCE}/touch.css
-     ${SOURCE}/manifest.webmanifest DESTINATION ${SITE})
+file(COPY ${SOURCE}/index.html ${SOURCE}/manifest.webmanifest DESTINATION ${SITE})
+# The page's own scripts as the browser fetches them: each optimised on its own by the Closure Compiler where
+# the build has it (CLOSURE, run by NODE), its names and its strictness as written; otherwise as they stand.
+foreach(script start.js touch.js)
+    if(CLOSURE)
+        execute_process(COMMAND ${NODE} ${CLOSURE} --compilation_level SIMPLE --language_out NO_TRANSPILE
+                                --emit_use_strict --js ${SOURCE}/${script} --js_output_file ${SITE}/${script}
+                        RESULT_VARIABLE closure_result)
+        if(NOT closure_result EQUAL 0)
+            message(FATAL_ERROR "the Closure Compiler failed on ${script}: ${closure_result}")
+        endif()
+    else()
+        file(COPY ${SOURCE}/${script} DESTINATION ${SITE})
+    endif()
+endforeach()
+# The styles without their comments and indents.
+foreach(style page.css touch.css)
+    file(READ ${SOURCE}/${style} css)
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" css "${css}")
+    string(REGEX REPLACE "\n[ ]+" "\n" css "${css}")
+    string(REGEX REPLACE "\n\n+" "\n" css "${css}")
+    string(REGEX REPLACE "^\n" "" css "${css}")
+    file(WRITE ${SITE}/${style} "${css}")
+endforeach()
 file(COPY ${MODULE} ${module_folder}/delvaro.wasm DESTINATION ${SITE})
 execute_process(COMMAND ${MAKE_ICON} 64 ${SITE}/icon.png 192 ${SITE}/icon-192.png 512 ${SITE}/icon-512.png
                 RESULT_VARIABLE icon_result)
