@@ -41,7 +41,7 @@ int playAndRecord(web::WebBackend& backend) {
         ::mkdir("/replays", 0700);
         replayFile = replay::createReplayFile(web::kSessionReplayFile);
     } catch (const replay::ReplayFileError& error) {
-        std::fprintf(stderr, "delvaro: %s: %s\n", web::kSessionReplayFile, error.what());
+        delvaro::reportNotice(web::kSessionReplayFile, error.what());
         delvaro::Console console(backend);
         const int status = delvaro::runProgram(console, scoreFile);
         backend.showFinalScreen(console.screen());

@@ -14,7 +14,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace delvaro {
@@ -30,7 +29,7 @@ constexpr std::size_t kRandomDigits = 16;
 constexpr int kNameTries = 100;
 
 std::string reasonOf(int error) {
-    return std::generic_category().message(error);
+    return errorOfNumber(error).message();
 }
 
 RuntimeFailure systemFailure(const fs::path& file, int error) {
@@ -66,7 +65,8 @@ int readUpTo(int descriptor, std::size_t limit, std::string& bytes) {
 }
 
 // A file of the game's own beside `file`, created here and now and filled with the bytes, then renamed over
-// `file`. Whatever fails leaves `file` as it was and no new file behind. The result is the new file's identity.
+// `file`. Whatever fails leaves `file` as it was and no new file behind. The result is the new file's
+// identity.
 FileIdentity writeInPlaceOf(const fs::path& file, std::string_view bytes) {
     fs::path newName;
     int descriptor = -1;
@@ -77,10 +77,10 @@ FileIdentity writeInPlaceOf(const fs::path& file, std::string_view bytes) {
         if (descriptor < 0 && errno != EEXIST) throw systemFailure(file, errno);
     }
     if (descriptor < 0) throw systemFailure(file, EEXIST);
-    std::error_code error = writeAllTo(descriptor, bytes);
+    SystemError error = writeAllTo(descriptor, bytes);
     struct stat status {};
-    if (!error && ::fstat(descriptor, &status) != 0) error = {errno, std::generic_category()};
-    const std::error_code closed = closeFile(descriptor);
+    if (!error && ::fstat(descriptor, &status) != 0) error = errorOfNumber(errno);
+    const SystemError closed = closeFile(descriptor);
     if (!error) error = closed;
     if (!error) error = renameOver(newName, file);
     if (error) {
@@ -101,9 +101,14 @@ void checkDestination(const fs::path& file) {
     if (!S_ISREG(status.st_mode)) throw RuntimeFailure(file.string() + ": not a regular file");
 }
 
+fs::path folderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
 bool isNewFileName(std::string_view name, std::string_view base) {
     if (name.size() != base.size() + kNewFileMark.size() + kRandomDigits) return false;
-    if (!name.starts_with(base) || name.substr(base.size(), kNewFileMark.size()) != kNewFileMark) return false;
+    if (!name.starts_with(base) || name.substr(base.size(), kNewFileMark.size()) != kNewFileMark)
+        return false;
     for (char digit : name.substr(base.size() + kNewFileMark.size())) {
         if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) return false;
     }
@@ -160,6 +165,10 @@ Replacement exchangeFile(const fs::path& file, std::string_view bytes, std::size
 
 void checkReplaceable(const fs::path& file) {
     checkDestination(file);
+    // The new file is made in the same folder, which must be there.
+    struct stat folder {};
+    if (const int error = lookAt(folderOf(file), folder); error != 0) throw systemFailure(file, error);
+    if (!S_ISDIR(folder.st_mode)) throw systemFailure(file, ENOTDIR);
 }
 
 std::optional<std::string> keepBackupCopy(const fs::path& file, const FileIdentity& expected,
@@ -204,7 +213,7 @@ FileLock::~FileLock() = default;
 void removeAbandonedNewFiles(const fs::path& file) {
     // The page's game is the only writer here, and a replacement is made and renamed within one call: any new
     // file in the folder was left by a page that stopped part-way through one.
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const fs::path folder = folderOf(file);
     const std::string base = file.filename().string();
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) return;

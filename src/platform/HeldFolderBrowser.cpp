@@ -5,7 +5,7 @@
 namespace delvaro {
 
 std::filesystem::path makeHeldTemporaryFolder(std::string_view prefix, std::string& base, int& hold,
-                                              std::error_code& error) {
+                                              SystemError& error) {
     hold = -1;
     return makeTemporaryFolder(prefix, base, error);
 }

@@ -53,8 +53,7 @@ void removeAbandonedFolders(const std::string& base, std::string_view prefix) {
 
 } // namespace
 
-fs::path makeHeldTemporaryFolder(std::string_view prefix, std::string& base, int& hold,
-                                 std::error_code& error) {
+fs::path makeHeldTemporaryFolder(std::string_view prefix, std::string& base, int& hold, SystemError& error) {
     hold = -1;
     const char* named = std::getenv("TMPDIR");
     removeAbandonedFolders(named != nullptr && named[0] == '/' ? named : "/tmp", prefix);
@@ -71,7 +70,7 @@ fs::path makeHeldTemporaryFolder(std::string_view prefix, std::string& base, int
         releaseFolderHold(hold);
         hold = -1;
     }
-    error = std::make_error_code(std::errc::file_exists);
+    error = errorOfNumber(EEXIST);
     return {};
 }
 

@@ -2,12 +2,12 @@
 #include "platform/NumberText.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace delvaro {
 
@@ -25,16 +25,32 @@ struct LeadingDigits {
 };
 
 LeadingDigits leadingDigits(float value, int count) {
-    // A single's exact decimal value has at most 105 significant digits, and glibc prints them exactly, so
-    // the digits taken here are the value's own rather than a rounded copy.
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%.120e", static_cast<double>(value));
-    LeadingDigits result;
-    const char* at = buffer;
-    for (; *at != '\0' && *at != 'e'; ++at) {
-        if (*at >= '0' && *at <= '9' && static_cast<int>(result.digits.size()) < count) result.digits += *at;
+    // The value is a whole number m (24 bits at most) times 2^e. For e >= 0 that is a whole number, worked
+    // out here by doubling; for e < 0 it is m * 5^-e / 10^-e, whose digits are those of m * 5^-e. Either way
+    // every digit is the value's own, exactly, with no rounding on the way, and without printf, which the
+    // browser's download would otherwise carry.
+    int exponent = 0;
+    const float fraction = std::frexp(value, &exponent);
+    auto whole = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+    exponent -= 24;
+    // The whole number's decimal digits, least significant first.
+    std::vector<std::uint8_t> digits;
+    for (; whole != 0; whole /= 10) digits.push_back(static_cast<std::uint8_t>(whole % 10));
+    const unsigned factor = exponent >= 0 ? 2 : 5;
+    for (int step = 0; step < (exponent >= 0 ? exponent : -exponent); ++step) {
+        unsigned carry = 0;
+        for (std::uint8_t& digit : digits) {
+            const unsigned product = digit * factor + carry;
+            digit = static_cast<std::uint8_t>(product % 10);
+            carry = product / 10;
+        }
+        if (carry != 0) digits.push_back(static_cast<std::uint8_t>(carry));
     }
-    if (*at == 'e') result.firstPower = static_cast<int>(std::strtol(at + 1, nullptr, 10));
+    LeadingDigits result;
+    result.firstPower = static_cast<int>(digits.size()) - 1 + (exponent < 0 ? exponent : 0);
+    for (auto digit = digits.rbegin();
+         digit != digits.rend() && static_cast<int>(result.digits.size()) < count; ++digit)
+        result.digits += static_cast<char>('0' + *digit);
     return result;
 }
 

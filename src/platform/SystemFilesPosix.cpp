@@ -4,8 +4,9 @@
 #include "platform/SystemFiles.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -18,21 +19,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code lastError() {
-    return {errno, std::generic_category()};
+SystemError lastError() {
+    return errorOfNumber(errno);
 }
 
 } // namespace
+
+SystemError errorOfNumber(int number) {
+    // The C library's words, as the standard library's generic category would give them.
+    return SystemError(std::strerror(number), number == EEXIST);
+}
+
+double steadyClockSeconds() {
+    struct timespec clock {};
+    ::clock_gettime(CLOCK_MONOTONIC, &clock);
+    return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) / 1e9;
+}
 
 std::uint64_t systemRandomBits() {
     std::uint64_t value = 0;
     if (::getentropy(&value, sizeof value) == 0) return value;
     static std::uint64_t counter = 0;
-    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    struct timespec clock {};
+    ::clock_gettime(CLOCK_MONOTONIC, &clock);
+    const auto now =
+        static_cast<std::uint64_t>(clock.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(clock.tv_nsec);
     return (now ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ ++counter) * 0x9E3779B97F4A7C15u;
 }
 
-EntryKind entryKindOf(const fs::path& name, std::error_code& error) {
+EntryKind entryKindOf(const fs::path& name, SystemError& error) {
     error.clear();
     struct stat entry {};
     if (::lstat(name.c_str(), &entry) != 0) {
@@ -46,7 +61,7 @@ EntryKind entryKindOf(const fs::path& name, std::error_code& error) {
     return EntryKind::Other;
 }
 
-int createExclusiveFile(const fs::path& name, bool ownerOnly, std::error_code& error) {
+int createExclusiveFile(const fs::path& name, bool ownerOnly, SystemError& error) {
     error.clear();
     const int descriptor =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -55,7 +70,7 @@ int createExclusiveFile(const fs::path& name, bool ownerOnly, std::error_code& e
     return descriptor;
 }
 
-std::error_code writeAllTo(int descriptor, std::string_view bytes) {
+SystemError writeAllTo(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
         if (count < 0) {
@@ -67,12 +82,12 @@ std::error_code writeAllTo(int descriptor, std::string_view bytes) {
     return {};
 }
 
-std::error_code closeFile(int descriptor) {
+SystemError closeFile(int descriptor) {
     if (::close(descriptor) != 0) return lastError();
     return {};
 }
 
-std::error_code renameOver(const fs::path& from, const fs::path& to) {
+SystemError renameOver(const fs::path& from, const fs::path& to) {
     while (::rename(from.c_str(), to.c_str()) != 0) {
         if (errno != EINTR) return lastError();
     }
@@ -83,12 +98,12 @@ void removeEntry(const fs::path& name) {
     ::unlink(name.c_str());
 }
 
-std::error_code makeOwnFolder(const fs::path& folder) {
+SystemError makeOwnFolder(const fs::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0) return lastError();
     return {};
 }
 
-fs::path makeTemporaryFolder(std::string_view prefix, std::string& base, std::error_code& error) {
+fs::path makeTemporaryFolder(std::string_view prefix, std::string& base, SystemError& error) {
     error.clear();
     // The system's folder for temporary files, as TMPDIR names it when it names one.
     const char* named = std::getenv("TMPDIR");

@@ -12,7 +12,9 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 
 namespace delvaro {
 
@@ -76,8 +78,14 @@ unsigned long retryWhileHeld(const std::function<unsigned long()>& step, bool re
 
 namespace {
 
-std::error_code lastError() {
-    return {static_cast<int>(::GetLastError()), std::system_category()};
+// The system's words for its error, as the standard library's system category gives them.
+SystemError systemError(DWORD code) {
+    return SystemError(std::system_category().message(static_cast<int>(code)),
+                       code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS);
+}
+
+SystemError lastError() {
+    return systemError(::GetLastError());
 }
 
 bool isMissing(DWORD error) {
@@ -86,11 +94,19 @@ bool isMissing(DWORD error) {
 
 } // namespace
 
+SystemError errorOfNumber(int number) {
+    return SystemError(std::generic_category().message(number), number == EEXIST);
+}
+
+double steadyClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::uint64_t systemRandomBits() {
     return windows::randomBits();
 }
 
-EntryKind entryKindOf(const fs::path& name, std::error_code& error) {
+EntryKind entryKindOf(const fs::path& name, SystemError& error) {
     error.clear();
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -104,7 +120,7 @@ EntryKind entryKindOf(const fs::path& name, std::error_code& error) {
     return EntryKind::Regular;
 }
 
-int createExclusiveFile(const fs::path& name, bool ownerOnly, std::error_code& error) {
+int createExclusiveFile(const fs::path& name, bool ownerOnly, SystemError& error) {
     error.clear();
     // A folder made for the game's own use is the player's alone by its inherited permissions; a file of the
     // player's folder takes the folder's, as any new file there does.
@@ -113,16 +129,14 @@ int createExclusiveFile(const fs::path& name, bool ownerOnly, std::error_code& e
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
-            error = std::make_error_code(std::errc::file_exists);
-        } else {
-            error = {static_cast<int>(code), std::system_category()};
-        }
+        // A name taken is told as the C library tells it, as on every other system.
+        error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? errorOfNumber(EEXIST)
+                                                                          : systemError(code);
         return -1;
     }
     const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
-        error = std::make_error_code(std::errc::too_many_files_open);
+        error = errorOfNumber(EMFILE);
         ::CloseHandle(handle);
         ::DeleteFileW(name.c_str());
         return -1;
@@ -131,9 +145,9 @@ int createExclusiveFile(const fs::path& name, bool ownerOnly, std::error_code& e
     return descriptor;
 }
 
-std::error_code writeAllTo(int descriptor, std::string_view bytes) {
+SystemError writeAllTo(int descriptor, std::string_view bytes) {
     HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
-    if (handle == INVALID_HANDLE_VALUE) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (handle == INVALID_HANDLE_VALUE) return errorOfNumber(EBADF);
     while (!bytes.empty()) {
         const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
         DWORD written = 0;
@@ -143,12 +157,12 @@ std::error_code writeAllTo(int descriptor, std::string_view bytes) {
     return {};
 }
 
-std::error_code closeFile(int descriptor) {
-    if (::_close(descriptor) != 0) return {errno, std::generic_category()};
+SystemError closeFile(int descriptor) {
+    if (::_close(descriptor) != 0) return errorOfNumber(errno);
     return {};
 }
 
-std::error_code renameOver(const fs::path& from, const fs::path& to) {
+SystemError renameOver(const fs::path& from, const fs::path& to) {
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
     return lastError();
@@ -159,12 +173,12 @@ void removeEntry(const fs::path& name) {
     if (!::DeleteFileW(name.c_str())) ::RemoveDirectoryW(name.c_str());
 }
 
-std::error_code makeOwnFolder(const fs::path& folder) {
+SystemError makeOwnFolder(const fs::path& folder) {
     if (::CreateDirectoryW(folder.c_str(), nullptr)) return {};
     return lastError();
 }
 
-fs::path makeTemporaryFolder(std::string_view prefix, std::string& base, std::error_code& error) {
+fs::path makeTemporaryFolder(std::string_view prefix, std::string& base, SystemError& error) {
     error.clear();
     std::wstring folder(MAX_PATH + 1, L'\0');
     const DWORD length = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
@@ -189,8 +203,7 @@ fs::path makeTemporaryFolder(std::string_view prefix, std::string& base, std::er
 
 // The playback's folder is in the player's own temporary folder, which Windows' disk clean-up clears; no
 // hold is kept on it.
-fs::path makeHeldTemporaryFolder(std::string_view prefix, std::string& base, int& hold,
-                                 std::error_code& error) {
+fs::path makeHeldTemporaryFolder(std::string_view prefix, std::string& base, int& hold, SystemError& error) {
     hold = -1;
     return makeTemporaryFolder(prefix, base, error);
 }

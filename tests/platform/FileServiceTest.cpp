@@ -5,6 +5,7 @@
 #include "platform/FileService.h"
 
 #include "platform/Failure.h"
+#include "platform/SystemFiles.h"
 
 #include "support/TemporaryDirectory.h"
 #include "support/WithoutRoot.h"
@@ -360,6 +361,36 @@ TEST_F(FileService, AbandonedNewFilesGoAfterAQuarterOfAnHour) {
     }
     // The file that told the time is gone too.
     EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator()), 0);
+}
+
+// The replay's own new files: whatever stands at the name (a file, a link, even a link to nothing) is a name
+// taken, which its callers try again under another; any other failure is told in the C library's words.
+TEST_F(FileService, ANewFileIsNeverMadeThroughWhatStandsAtItsName) {
+    const fs::path taken = directory.path() / "taken";
+    writeBytes(taken, "kept");
+    const fs::path link = directory.path() / "link";
+    fs::create_symlink(directory.path() / "nowhere", link);
+    for (const fs::path& name : {taken, link}) {
+        SystemError error;
+        EXPECT_EQ(createExclusiveFile(name, false, error), -1) << name;
+        EXPECT_TRUE(error.nameTaken()) << name;
+        EXPECT_EQ(error.message(), "File exists") << name;
+    }
+    EXPECT_EQ(readBytes(taken), "kept");
+    EXPECT_FALSE(fs::exists(directory.path() / "nowhere"));
+
+    SystemError error;
+    EXPECT_EQ(createExclusiveFile(directory.path() / "no folder" / "new", false, error), -1);
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(error.nameTaken());
+    EXPECT_EQ(error.message(), "No such file or directory");
+
+    const int descriptor = createExclusiveFile(directory.path() / "new", true, error);
+    ASSERT_GE(descriptor, 0) << error.message();
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(writeAllTo(descriptor, "bytes"));
+    EXPECT_FALSE(closeFile(descriptor));
+    EXPECT_EQ(readBytes(directory.path() / "new"), "bytes");
 }
 
 TEST(FileServiceWithoutRoot, BackupsOfAReadOnlyFileCanBeMadeAgainAndAgain) {

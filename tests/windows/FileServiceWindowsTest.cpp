@@ -293,14 +293,14 @@ TEST(WindowsSystemFiles, AFreshFileIsNeverOneAlreadyThere) {
     if (plantLink(folder.path() / "dangling", folder.path() / "nowhere"))
         names.push_back(folder.path() / "dangling");
     for (const fs::path& name : names) {
-        std::error_code error;
+        SystemError error;
         EXPECT_EQ(createExclusiveFile(name, false, error), -1) << name.string();
-        EXPECT_EQ(error, std::errc::file_exists) << name.string() << ": " << error.message();
+        EXPECT_TRUE(error.nameTaken()) << name.string() << ": " << error.message();
     }
     EXPECT_EQ(readBytes(planted), "planted");
     EXPECT_EQ(readBytes(victim), "victim");
     // A free name: the bytes go in as they are.
-    std::error_code error;
+    SystemError error;
     const int descriptor = createExclusiveFile(folder.path() / "fresh", false, error);
     ASSERT_GE(descriptor, 0) << error.message();
     EXPECT_FALSE(writeAllTo(descriptor, "DELVARO replay 1\nA\r\nB\n"));
@@ -317,7 +317,7 @@ TEST(WindowsSystemFiles, ThePlaybacksFolderIsInTheTemporaryFolderWindowsNames) {
     const DWORD savedLength = ::GetEnvironmentVariableW(L"TMP", saved, MAX_PATH + 1);
     ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", temporary.c_str()));
     std::string base;
-    std::error_code error;
+    SystemError error;
     const fs::path made = makeTemporaryFolder("delvaro-replay-", base, error);
     ::SetEnvironmentVariableW(L"TMP", savedLength > 0 ? saved : nullptr);
     ASSERT_FALSE(error) << error.message();

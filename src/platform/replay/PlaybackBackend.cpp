@@ -6,7 +6,6 @@
 #include "platform/SystemFiles.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace delvaro::replay {
@@ -194,7 +193,7 @@ void PlaybackBackend::finishGame() {
 
 PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& fileName) {
     std::string base;
-    std::error_code error;
+    SystemError error;
     // Held while the playback lives, so that the next playback's clearing of those a killed one left passes
     // it by.
     folder_ = makeHeldTemporaryFolder("delvaro-replay-", base, folderLock_, error);
@@ -212,7 +211,7 @@ PlaybackScores::PlaybackScores(const ScoresAtStart& scores, const std::string& f
         const int descriptor = createExclusiveFile(file_, true, error);
         if (descriptor < 0) break;
         error = writeAllTo(descriptor, scores.bytes);
-        const std::error_code closed = closeFile(descriptor);
+        const SystemError closed = closeFile(descriptor);
         if (!error) error = closed;
         if (!error) return;
         break;

@@ -5,28 +5,27 @@
 #include "platform/FileService.h"
 #include "platform/SystemFiles.h"
 
-#include <chrono>
+#include <cerrno>
 #include <cmath>
-#include <system_error>
 
 namespace delvaro::replay {
 
 namespace {
 
-std::string reasonOf(std::error_code error) {
+std::string reasonOf(const SystemError& error) {
     return error.message();
 }
 
 // A file already under the name is replaced only when it is a replay itself (or a link, which is replaced
 // and not followed): a slip of the hand must not cost the player the score file or anything else.
 void checkReplaceable(const std::filesystem::path& file) {
-    std::error_code error;
+    SystemError error;
     switch (entryKindOf(file, error)) {
     case EntryKind::Missing:
     case EntryKind::Link:
         return;
     case EntryKind::Directory:
-        throw ReplayFileError(reasonOf(std::make_error_code(std::errc::is_a_directory)));
+        throw ReplayFileError(reasonOf(errorOfNumber(EISDIR)));
     case EntryKind::Other:
         if (error) throw ReplayFileError(reasonOf(error));
         throw ReplayFileError("not a regular file, and not replaced");
@@ -43,7 +42,7 @@ void checkReplaceable(const std::filesystem::path& file) {
 } // namespace
 
 double steadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return steadyClockSeconds();
 }
 
 ScoresAtStart readScoresAtStart(const std::filesystem::path& file, std::size_t largest) {
@@ -70,20 +69,20 @@ int createReplayFile(const std::filesystem::path& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path name = file;
         name += ".tmp-" + randomHexDigits(16);
-        std::error_code error;
+        SystemError error;
         const int descriptor = createExclusiveFile(name, false, error);
         if (descriptor < 0) {
-            if (error == std::errc::file_exists) continue;
+            if (error.nameTaken()) continue;
             throw ReplayFileError(reasonOf(error));
         }
-        if (const std::error_code renamed = renameOver(name, file)) {
+        if (const SystemError renamed = renameOver(name, file)) {
             closeFile(descriptor);
             removeEntry(name);
             throw ReplayFileError(reasonOf(renamed));
         }
         return descriptor;
     }
-    throw ReplayFileError(reasonOf(std::make_error_code(std::errc::file_exists)));
+    throw ReplayFileError(reasonOf(errorOfNumber(EEXIST)));
 }
 
 RecordingBackend::RecordingBackend(Backend& inner, int replayFile, const ScoresAtStart& scores,
@@ -99,7 +98,7 @@ RecordingBackend::~RecordingBackend() {
 void RecordingBackend::write(const std::string& line) {
     if (file_ < 0) return;
     // Straight to the file, a line at a time: what the game has done is on disk whatever happens next.
-    if (const std::error_code error = writeAllTo(file_, line)) {
+    if (const SystemError error = writeAllTo(file_, line)) {
         failure_ = reasonOf(error);
         closeFile(file_);
         file_ = -1;
@@ -195,7 +194,7 @@ void RecordingBackend::finish() {
     event.kind = ReplayEvent::Kind::End;
     write(eventLine(event));
     if (file_ >= 0) {
-        if (const std::error_code error = closeFile(file_); error && !failure_) failure_ = reasonOf(error);
+        if (const SystemError error = closeFile(file_); error && !failure_) failure_ = reasonOf(error);
     }
     file_ = -1;
 }
