@@ -4,10 +4,10 @@
 #include "platform/FileService.h"
 
 #include "platform/Failure.h"
+#include "platform/SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -27,9 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// New files are named <file>.tmp- and this many hexadecimal digits drawn at random.
-constexpr std::string_view kNewFileMark = ".tmp-";
-constexpr std::size_t kRandomDigits = 16;
 // Tries at a free name before giving up: each taken name is one chance in 2^64 unless someone plants them.
 constexpr int kNameTries = 100;
 // A new file left this long untouched belongs to no save that is still running.
@@ -185,32 +181,6 @@ fs::path followedPath(const fs::path& file) {
     return path;
 }
 
-std::string randomDigits() {
-    std::uint64_t value = 0;
-    if (::getentropy(&value, sizeof value) != 0) {
-        // No entropy source: the clock, the process and a counter still make names unlikely to meet, and
-        // O_EXCL keeps a name that does meet from doing harm.
-        static std::uint64_t counter = 0;
-        const auto now =
-            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        value = (now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter) * 0x9E3779B97F4A7C15u;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string digits;
-    for (std::size_t index = 0; index < kRandomDigits; ++index, value >>= 4) digits += kHex[value & 0xFu];
-    return digits;
-}
-
-bool isNewFileName(std::string_view name, std::string_view base) {
-    if (name.size() != base.size() + kNewFileMark.size() + kRandomDigits) return false;
-    if (name.substr(0, base.size()) != base || name.substr(base.size(), kNewFileMark.size()) != kNewFileMark)
-        return false;
-    for (char digit : name.substr(base.size() + kNewFileMark.size())) {
-        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) return false;
-    }
-    return true;
-}
-
 // The file that a replacement puts in place: the named one, or where the player's link leads.
 struct Destination {
     fs::path path;
@@ -301,8 +271,7 @@ int renameOver(const fs::path& from, const fs::path& to) {
 // is the open descriptor; `name` gets the name.
 int createNewFile(const fs::path& file, const fs::path& beside, bool startPrivate, fs::path& name) {
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        name = beside;
-        name += std::string(kNewFileMark) + randomDigits();
+        name = newFileNameBeside(beside);
         const int descriptor =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                    startPrivate ? 0600 : 0666);

@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// New files are named <file>.tmp- and this many hexadecimal digits drawn at random, as on the desktop, so
-// that a folder carried over from an earlier version of the page is cleared by the same rule.
-constexpr std::string_view kNewFileMark = ".tmp-";
-constexpr std::size_t kRandomDigits = 16;
 constexpr int kNameTries = 100;
 
 std::string reasonOf(int error) {
@@ -70,14 +66,14 @@ int readUpTo(int descriptor, std::size_t limit, std::string& bytes) {
 FileIdentity writeInPlaceOf(const fs::path& file, std::string_view bytes) {
     fs::path newName;
     int descriptor = -1;
+    SystemError error;
     for (int attempt = 0; attempt < kNameTries && descriptor < 0; ++attempt) {
-        newName = file;
-        newName += std::string(kNewFileMark) + randomHexDigits(kRandomDigits);
-        descriptor = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (descriptor < 0 && errno != EEXIST) throw systemFailure(file, errno);
+        newName = newFileNameBeside(file);
+        descriptor = createExclusiveFile(newName, false, error);
+        if (descriptor < 0 && !error.nameTaken()) break;
     }
-    if (descriptor < 0) throw systemFailure(file, EEXIST);
-    SystemError error = writeAllTo(descriptor, bytes);
+    if (descriptor < 0) throw RuntimeFailure(file.string() + ": " + error.message());
+    error = writeAllTo(descriptor, bytes);
     struct stat status {};
     if (!error && ::fstat(descriptor, &status) != 0) error = errorOfNumber(errno);
     const SystemError closed = closeFile(descriptor);
@@ -103,16 +99,6 @@ void checkDestination(const fs::path& file) {
 
 fs::path folderOf(const fs::path& file) {
     return file.parent_path().empty() ? fs::path(".") : file.parent_path();
-}
-
-bool isNewFileName(std::string_view name, std::string_view base) {
-    if (name.size() != base.size() + kNewFileMark.size() + kRandomDigits) return false;
-    if (!name.starts_with(base) || name.substr(base.size(), kNewFileMark.size()) != kNewFileMark)
-        return false;
-    for (char digit : name.substr(base.size() + kNewFileMark.size())) {
-        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // SystemFilesPosix.cpp, Win32 in SystemFilesWindows.cpp. Their errors say why in the system's own words.
 #pragma once
 
+#include "platform/HexText.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -43,14 +45,37 @@ double steadyClockSeconds();
 
 // `count` hexadecimal digits of systemRandomBits, for names no one can guess.
 inline std::string randomHexDigits(std::size_t count) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string digits;
     while (digits.size() < count) {
         std::uint64_t value = systemRandomBits();
         for (int digit = 0; digit < 16 && digits.size() < count; ++digit, value >>= 4)
-            digits += kHex[value & 0xFu];
+            digits += kHexDigits[value & 0xFu];
     }
     return digits;
+}
+
+// A new file is made beside the file it will stand in for, named after it: its name, ".tmp-" and sixteen
+// hexadecimal digits drawn at random, so that what a killed save or recording left behind is known by its
+// name (the Windows file service has the same rule for its wide, caseless names).
+inline constexpr std::string_view kNewFileMark = ".tmp-";
+inline constexpr std::size_t kNewFileDigits = 16;
+
+// A fresh name for a new file beside `file`.
+inline std::filesystem::path newFileNameBeside(const std::filesystem::path& file) {
+    std::filesystem::path name = file;
+    name += std::string(kNewFileMark) + randomHexDigits(kNewFileDigits);
+    return name;
+}
+
+// Whether `name` is one that newFileNameBeside gives for a file named `base`.
+inline bool isNewFileName(std::string_view name, std::string_view base) {
+    if (name.size() != base.size() + kNewFileMark.size() + kNewFileDigits) return false;
+    if (!name.starts_with(base) || name.substr(base.size(), kNewFileMark.size()) != kNewFileMark)
+        return false;
+    for (char digit : name.substr(base.size() + kNewFileMark.size())) {
+        if (lowerHexValue(digit) < 0) return false;
+    }
+    return true;
 }
 
 // What stands at a name, links (and on Windows every reparse point) not followed.

@@ -3,12 +3,13 @@
 // is its bytes in hex ("-" for none), a number the bits of its single in hex.
 #include "scores/GameChangesText.h"
 
+#include "platform/BitCast.h"
 #include "platform/Failure.h"
+#include "platform/HexText.h"
 #include "scores/ScoreTable.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace delvaro {
@@ -22,21 +23,10 @@ constexpr std::size_t kRowWords = 7;
 
 std::string hexOf(std::string_view bytes) {
     if (bytes.empty()) return std::string(kNoName);
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
-    for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        text.push_back(kDigits[value >> 4]);
-        text.push_back(kDigits[value & 0x0F]);
-    }
+    for (const char byte : bytes) text += fixedHex(static_cast<unsigned char>(byte), 2);
     return text;
-}
-
-int digitOf(char digit) {
-    if (digit >= '0' && digit <= '9') return digit - '0';
-    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-    return -1;
 }
 
 std::optional<std::string> bytesOf(std::string_view hex) {
@@ -45,10 +35,9 @@ std::optional<std::string> bytesOf(std::string_view hex) {
     std::string bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t at = 0; at < hex.size(); at += 2) {
-        const int high = digitOf(hex[at]);
-        const int low = digitOf(hex[at + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<char>(high * 16 + low));
+        const std::optional<std::uint64_t> byte = fixedHexValue(hex.substr(at, 2), 2);
+        if (!byte) return std::nullopt;
+        bytes.push_back(static_cast<char>(*byte));
     }
     return bytes;
 }
@@ -56,24 +45,13 @@ std::optional<std::string> bytesOf(std::string_view hex) {
 // A single as the eight hex digits of its bits: exact both ways, with nothing of the C library's number
 // formatting or reading.
 std::string numberText(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(8, '0');
-    for (int at = 7; at >= 0; --at, bits >>= 4) text[static_cast<std::size_t>(at)] = kDigits[bits & 0x0F];
-    return text;
+    return fixedHex(bitCast<std::uint32_t>(value), 8);
 }
 
 std::optional<float> numberOf(std::string_view text) {
-    if (text.size() != 8) return std::nullopt;
-    std::uint32_t bits = 0;
-    for (const char digit : text) {
-        const int value = digitOf(digit);
-        if (value < 0) return std::nullopt;
-        bits = bits << 4 | static_cast<std::uint32_t>(value);
-    }
-    float single = 0;
-    std::memcpy(&single, &bits, sizeof single);
+    const std::optional<std::uint64_t> bits = fixedHexValue(text, 8);
+    if (!bits) return std::nullopt;
+    const auto single = bitCast<float>(static_cast<std::uint32_t>(*bits));
     if (!std::isfinite(single)) return std::nullopt;
     return single;
 }

@@ -67,8 +67,7 @@ ScoresAtStart readScoresAtStart(const std::filesystem::path& file, std::size_t l
 int createReplayFile(const std::filesystem::path& file) {
     checkReplaceable(file);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path name = file;
-        name += ".tmp-" + randomHexDigits(16);
+        const std::filesystem::path name = newFileNameBeside(file);
         SystemError error;
         const int descriptor = createExclusiveFile(name, false, error);
         if (descriptor < 0) {

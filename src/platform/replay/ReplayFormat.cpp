@@ -1,6 +1,8 @@
 // Reading and writing the replay file's lines (ReplayFormat.h says what each one holds).
 #include "platform/replay/ReplayFormat.h"
 
+#include "platform/HexText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,7 +12,6 @@ namespace delvaro::replay {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
 // The score file is written a line of it per data line, and a line longer than this is split.
 constexpr std::size_t kDataLineBytes = 64;
 
@@ -27,18 +28,16 @@ std::string encode(std::string_view bytes, bool spaceToo) {
             text += character;
         } else {
             text += "\\x";
-            text += kHexDigits[byte >> 4];
-            text += kHexDigits[byte & 0xF];
+            text += fixedHex(byte, 2);
         }
     }
     return text;
 }
 
+// An escape's digit, in either case.
 int hexValue(char digit) {
-    if (digit >= '0' && digit <= '9') return digit - '0';
-    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
     if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-    return -1;
+    return lowerHexValue(digit);
 }
 
 std::optional<std::string> decode(std::string_view text, bool spaceToo) {
@@ -72,8 +71,7 @@ std::string shown(std::string_view word) {
             text += character;
         } else {
             text += "\\x";
-            text += kHexDigits[byte >> 4];
-            text += kHexDigits[byte & 0xF];
+            text += fixedHex(byte, 2);
         }
     }
     return text;
@@ -97,10 +95,7 @@ std::string twoDigits(int value) {
 }
 
 std::string frameText(std::uint64_t frame) {
-    std::string text(16, '0');
-    for (int digit = 15; digit >= 0; --digit, frame >>= 4)
-        text[static_cast<std::size_t>(digit)] = kHexDigits[frame & 0xF];
-    return text;
+    return fixedHex(frame, 16);
 }
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
@@ -139,14 +134,8 @@ std::optional<TimeOfDay> clockReading(std::string_view text) {
 }
 
 std::optional<std::uint64_t> frameValue(std::string_view text) {
-    if (text.size() != 16) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char digit : text) {
-        // Written in lower case only, so that one picture has one spelling.
-        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(hexValue(digit));
-    }
-    return value;
+    // Written in lower case only, so that one picture has one spelling.
+    return fixedHexValue(text, 16);
 }
 
 class Reader {
