@@ -23,17 +23,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# A display of our own: Xvfb picks a free number itself and tells it once it accepts connections, so a test
-# or another benchmark that starts a display at the same moment never ends up sharing this one.
-mkfifo "$work/display"
-exec {display_fd}<>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-number=
-read -r -t 20 -u "$display_fd" number || true
-exec {display_fd}>&-
-[[ $number =~ ^[0-9]+$ ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$number
+# A display of our own, so that a test or another benchmark started at the same moment never shares it.
+# shellcheck source=xvfb.sh
+source "$repo/scripts/xvfb.sh"
+start_own_display "$work" xvfb_pid || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 
 echo "machine: $(nproc) CPUs; $(uptime)"
 "$build/bench/delvaro_bench" "$build/delvaro" "$build/bench/delvaro_bare_window"

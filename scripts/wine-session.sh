@@ -13,6 +13,9 @@
 # usage: start_wine_session PREFIX
 # shellcheck shell=bash
 
+# shellcheck source=xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 session_work=
@@ -31,17 +34,8 @@ start_wine_session() {
     export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     session_work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-wine.XXXXXX")
     trap stop_wine_session EXIT
-    # Xvfb picks a free display itself and tells it once it accepts connections, so that nothing started at
-    # the same moment shares it.
-    local display_fd number=
-    mkfifo "$session_work/display"
-    exec {display_fd}<>"$session_work/display"
-    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$session_work/xvfb.log" 2>&1 &
-    session_xvfb=$!
-    read -r -t 20 -u "$display_fd" number || true
-    exec {display_fd}>&-
-    [[ $number =~ ^[0-9]+$ ]] || { echo "Xvfb did not start: $(cat "$session_work/xvfb.log")" >&2; exit 1; }
-    export DISPLAY=:$number
+    start_own_display "$session_work" session_xvfb ||
+        { echo "Xvfb did not start: $(cat "$session_work/xvfb.log")" >&2; exit 1; }
     rm -rf "$WINEPREFIX"
     "$wine64" wineboot.exe --init </dev/null >/dev/null 2>&1
     "$wineserver" -w

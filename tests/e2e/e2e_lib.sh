@@ -15,6 +15,9 @@
 # of its own calls stop_session and removes $work in it.
 # shellcheck shell=bash
 
+# shellcheck source=../../scripts/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/delvaro-e2e.XXXXXX")
 shot=$work/shot.xwd
 xvfb_pid=
@@ -58,11 +61,8 @@ step() { echo "== $*"; }
 readonly typed_keysyms=("eacute Eacute" "udiaeresis Udiaeresis" "ntilde Ntilde" "sterling")
 readonly typed_characters="éÉüÜñÑ£"
 
-# An X display of our own: Xvfb picks a free number itself and tells it through a pipe once it accepts
-# connections, so tests running side by side never meet on one display. -noreset keeps the keyboard map
-# that prepare_keyboard sets when the last client leaves: without it the server starts afresh each time.
+# An X display of our own (scripts/xvfb.sh), so that tests running side by side never meet on one display.
 start_display() {
-    local number= display_fd
     # The Windows build's tests under Wine share the run's one display (scripts/windows.sh names it), since
     # every Wine program of a prefix draws on the display of the prefix's desktop.
     if [[ -n ${DELVARO_E2E_DISPLAY:-} ]]; then
@@ -70,15 +70,7 @@ start_display() {
         prepare_keyboard
         return 0
     fi
-    mkfifo "$work/display"
-    # Opened for reading and writing, so that neither end waits for the other to open.
-    exec {display_fd}<>"$work/display"
-    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    read -r -t 20 -u "$display_fd" number || true
-    exec {display_fd}>&-
-    [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=:$number
+    start_own_display "$work" xvfb_pid || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     for _ in $(seq 100); do
         if xdotool getdisplaygeometry >/dev/null 2>&1; then
             prepare_keyboard
@@ -146,18 +138,25 @@ launch_game() {
     timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the game's window"
 }
 
-# Waits for the game to end and checks its exit status; its standard error, which is kept for the game's
-# own messages, must be empty.
-expect_exit() {
-    local wanted=$1 status=0
+# Waits up to ten seconds for the game to end (failing with "the game did not end" and the words given) and
+# sets game_status to its exit status.
+await_game_end() {
     for _ in $(seq 200); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.05
     done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game did not end"
-    wait "$game_pid" || status=$?
+    kill -0 "$game_pid" 2>/dev/null && fail "the game did not end${1:-}"
+    game_status=0
+    wait "$game_pid" || game_status=$?
     game_pid=
-    [[ $status == "$wanted" ]] || fail "the game ended with status $status, expected $wanted"
+}
+
+# Waits for the game to end and checks its exit status; its standard error, which is kept for the game's
+# own messages, must be empty.
+expect_exit() {
+    local wanted=$1
+    await_game_end
+    [[ $game_status == "$wanted" ]] || fail "the game ended with status $game_status, expected $wanted"
     [[ ! -s $work/game.log ]] || fail "the game wrote on its standard error"
 }
 

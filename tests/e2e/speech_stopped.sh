@@ -27,16 +27,10 @@ resume_daemon() { kill -CONT -- "-$daemon_pid"; }
 
 # The game ends, after the signal, with status 0 and exactly the one line about the dropped speech.
 expect_end_after() {
-    local signal=$1 status=0
+    local signal=$1
     kill "-$signal" "$game_pid"
-    for _ in $(seq 200); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game did not end on SIG$signal"
-    wait "$game_pid" || status=$?
-    game_pid=
-    [[ $status == 0 ]] || fail "the game ended on SIG$signal with status $status"
+    await_game_end " on SIG$signal"
+    [[ $game_status == 0 ]] || fail "the game ended on SIG$signal with status $game_status"
     [[ $(cat "$work/game.log") == "$dropped" ]] ||
         fail "the game's standard error:"$'\n'"$(cat "$work/game.log")"
 }
