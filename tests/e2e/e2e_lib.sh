@@ -8,6 +8,7 @@
 #   delvaro, screen_check, close_window   the programs; output_dir may be empty
 #   faketime_library (optional)           libfaketime.so.1, for use_fake_clock
 #   field_plan (whole games only)         delvaro_field_plan, for plan_games and expect_view
+#   replay_frames (replays only)          delvaro_replay_frames, for expect_played_as_recorded
 #   window_name (optional)                the window's title as a pattern, when it is not DELVARO alone
 #   delvaro_arguments (optional array)    the game's arguments for start_game
 # and then calls start_display once. A script that starts the game otherwise than start_game does (through
@@ -136,6 +137,25 @@ launch_game() {
     [[ -n $window ]] || fail "the game's window did not appear"
     # No window manager here: focus the window directly (windowactivate would need one).
     timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus the game's window"
+}
+
+# Plays REPLAY headless (delvaro_replay_frames) and checks that it shows the pictures the replay wrote down,
+# each once however many times it was shown in a row, at least MINIMUM of them, and ends held on the last.
+# PLAYBACK and RECORDED name the two sides in the failures.
+# usage: expect_played_as_recorded REPLAY MINIMUM PLAYBACK RECORDED
+expect_played_as_recorded() {
+    local replay=$1 minimum=$2 playback=$3 recorded=$4
+    awk '$1 == "wait" || $1 == "poll" { print $3 } $1 == "pause" { print $4 }' "$replay" | uniq \
+        >"$work/recorded-frames"
+    "$replay_frames" play "$replay" >"$work/played-frames" ||
+        fail "$playback: $(tail -n 1 "$work/played-frames")"
+    [[ $(tail -n 1 "$work/played-frames") == held ]] || fail "$playback did not end held"
+    sed '$d' "$work/played-frames" >"$work/played-frames-only"
+    (($(wc -l <"$work/recorded-frames") > minimum)) || fail "the replay holds too few pictures"
+    # The recording's list has the picture of every wait; the playback's ends with the held picture, the
+    # last shown, which is that of the last wait.
+    cmp -s "$work/recorded-frames" "$work/played-frames-only" ||
+        fail "$playback's pictures are not $recorded: $(diff "$work/recorded-frames" "$work/played-frames-only" | head -n 5)"
 }
 
 # Waits up to ten seconds for the game to end (failing with "the game did not end" and the words given) and

@@ -75,17 +75,8 @@ expect_files DELVARO.Dat DELVARO.Dat.lock
 recorded_scores=$(cat "$run_dir/DELVARO.Dat")
 
 step "every picture of a playback is the recorded session's, in order (the headless backend hashes them)"
-# The pictures the recorded session showed, as the replay wrote them down, each once however many times
-# it was shown in a row.
-awk '$1 == "wait" || $1 == "poll" { print $3 } $1 == "pause" { print $4 }' "$replay" | uniq >"$work/recorded-frames"
-"$replay_frames" play "$replay" >"$work/played-frames" || fail "the headless playback: $(tail -n 1 "$work/played-frames")"
-[[ $(tail -n 1 "$work/played-frames") == held ]] || fail "the headless playback did not end held"
-sed '$d' "$work/played-frames" >"$work/played-frames-only"
-(($(wc -l <"$work/recorded-frames") > 50)) || fail "the replay holds too few pictures"
-# The recording's list has the picture of every wait; the playback's ends with the held picture, the last
-# shown, which is that of the last wait.
-cmp -s "$work/recorded-frames" "$work/played-frames-only" ||
-    fail "the playback's pictures are not the recorded ones: $(diff "$work/recorded-frames" "$work/played-frames-only" | head -n 5)"
+# The pictures the recorded session showed, as the replay wrote them down.
+expect_played_as_recorded "$replay" 50 "the headless playback" "the recorded ones"
 
 step "playback in the real window, in an empty folder at another time of day, ten times as fast"
 set_clock 03:33:00

@@ -72,14 +72,6 @@ answer Q
 expect_exit 0
 [[ -f $windows_replay ]] || fail "no replay under the name asked for: $(ls "$work")"
 ! grep -q $'\r' "$windows_replay" || fail "the replay file holds a CR: written in text mode"
-awk '$1 == "wait" || $1 == "poll" { print $3 } $1 == "pause" { print $4 }' "$windows_replay" | uniq \
-    >"$work/recorded-frames"
-"$replay_frames" play "$windows_replay" >"$work/played-frames" ||
-    fail "the Linux playback of the Windows recording: $(tail -n 1 "$work/played-frames")"
-[[ $(tail -n 1 "$work/played-frames") == held ]] || fail "the Linux playback did not end held"
-sed '$d' "$work/played-frames" >"$work/played-frames-only"
-(($(wc -l <"$work/recorded-frames") > 10)) || fail "the replay holds too few pictures"
-cmp -s "$work/recorded-frames" "$work/played-frames-only" ||
-    fail "the Linux playback's pictures are not the Windows ones: $(diff "$work/recorded-frames" "$work/played-frames-only" | head -n 5)"
+expect_played_as_recorded "$windows_replay" 10 "the Linux playback of the Windows recording" "the Windows ones"
 
 echo "replays across systems: all checks passed"
